@@ -1,0 +1,154 @@
+#include "bus/I2C.h"
+
+namespace I2C {
+
+SerialLines::Handle PortHandle = SerialLines::kInvalidHandle;
+
+namespace {
+
+bool driverFault = false;
+DelayHook delayHook = nullptr;
+LineRecorder* recorder = nullptr;
+
+// Levels as last driven, for the recorder only.
+bool rtsDriven = false;
+bool dtrDriven = false;
+
+void Note(DriverCall call, bool ok, int cts = -1)
+{
+    if (!ok)
+        driverFault = true;
+    if (recorder)
+        recorder->AfterDriverCall({call, ok, rtsDriven, dtrDriven, cts});
+}
+
+void DriveRts(bool asserted)
+{
+    rtsDriven = asserted;
+    Note(DriverCall::SetRts, SerialLines::SetRts(PortHandle, asserted));
+}
+
+void DriveDtr(bool asserted)
+{
+    dtrDriven = asserted;
+    Note(DriverCall::SetDtr, SerialLines::SetDtr(PortHandle, asserted));
+}
+
+}  // namespace
+
+// ---- the port ------------------------------------------------------------
+
+void OpenPort(const std::string& name)
+{
+    PortHandle = SerialLines::Open(name);
+    Note(DriverCall::Open, PortHandle != SerialLines::kInvalidHandle);
+    DriveRts(true);  // SCL high
+    DriveDtr(true);  // SDA high: the bus is idle
+}
+
+void ClosePort()
+{
+    Note(DriverCall::Close, SerialLines::Close(PortHandle));
+}
+
+// ---- line operations -----------------------------------------------------
+
+void BusDelay()
+{
+    // No time-based wait: the serial driver's own pace is the bus clock.
+    if (delayHook)
+        delayHook();
+}
+
+void SdaRelease() { DriveDtr(true); }
+void SdaHigh() { DriveDtr(true); BusDelay(); }
+void SdaLow() { DriveDtr(false); BusDelay(); }
+void SclHigh() { DriveRts(true); BusDelay(); }
+void SclLow() { DriveRts(false); BusDelay(); }
+
+int SdaRead()
+{
+    bool cts = true;  // unreadable status reads as a released line
+    const bool ok = SerialLines::GetCts(PortHandle, cts);
+    const int bit = (!ok || cts) ? 1 : 0;
+    Note(DriverCall::GetCts, ok, bit);
+    return bit;
+}
+
+// ---- bus master ----------------------------------------------------------
+
+void I2CStart()
+{
+    SdaRelease();
+    SdaHigh();
+    SclHigh();
+    SdaLow();  // SDA falls while SCL is high: (repeated) start
+}
+
+void I2CStop()
+{
+    SdaRelease();
+    SdaLow();   // on an idle bus this is a start condition of its own
+    SclHigh();
+    SdaHigh();  // SDA rises while SCL is high: stop, the bus is idle
+}
+
+void SendOne()
+{
+    SclLow();      // SDA may change only while SCL is low
+    SdaRelease();
+    SdaHigh();
+    SclHigh();     // the bit is valid while SCL is high
+    SclLow();
+}
+
+void SendZero()
+{
+    SclLow();
+    SdaRelease();  // DTR is asserted first, then pulled low, both with SCL low
+    SdaLow();
+    SclHigh();
+    SclLow();
+}
+
+int ReadBit()
+{
+    SdaRelease();  // let the slave drive SDA
+    SclLow();
+    SclHigh();
+    const int bit = SdaRead();  // sampled while SCL is high
+    SclLow();
+    return bit;
+}
+
+int WriteByte(std::uint8_t value)
+{
+    for (int bit = 7; bit >= 0; --bit) {
+        if ((value >> bit) & 1)
+            SendOne();
+        else
+            SendZero();
+    }
+    return ReadBit();  // ninth clock: 0 = acknowledged
+}
+
+std::uint8_t ReadByte(bool acknowledge)
+{
+    std::uint8_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = static_cast<std::uint8_t>((value << 1) | ReadBit());
+    if (acknowledge)
+        SendZero();  // more bytes wanted
+    else
+        SendOne();   // that was the last one
+    return value;
+}
+
+// ---- driver faults and observation ---------------------------------------
+
+bool DriverFaultSeen() { return driverFault; }
+void ClearDriverFault() { driverFault = false; }
+void SetBusDelayHook(DelayHook hook) { delayHook = hook; }
+void SetLineRecorder(LineRecorder* r) { recorder = r; }
+
+}  // namespace I2C

@@ -1,0 +1,95 @@
+// The I2C module: an I2C bus master bit-banged on a serial port's
+// modem-control lines.
+//
+//   RTS  -> SCL  (asserted = clock high)
+//   DTR  -> SDA  (asserted = data high/released, cleared = pulled low)
+//   CTS  <- SDA  (on = bit 1)
+//
+// The lower half (OpenPort .. SdaRead) are single line operations, each one
+// driver call. The upper half builds the bus conditions, bits and bytes out of
+// them. There is no waiting anywhere: BusDelay is an empty hook and the clock
+// runs as fast as the driver carries out the line changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bus/SerialLines.h"
+
+namespace I2C {
+
+// ---- the port ------------------------------------------------------------
+
+// The one open port. OpenPort stores whatever the open returned, the invalid
+// handle included; ClosePort leaves the stale value in place.
+extern SerialLines::Handle PortHandle;
+
+// Opens the named port ("COM1".."COM4" or a device name) and brings the bus
+// to idle: RTS asserted, then DTR asserted. Failures are silent.
+void OpenPort(const std::string& name);
+
+// Closes PortHandle without touching RTS or DTR first.
+void ClosePort();
+
+// ---- line operations -----------------------------------------------------
+
+void BusDelay();    // settle delay after a line change: returns at once
+void SdaRelease();  // DTR asserted, no delay
+void SdaHigh();     // DTR asserted, then BusDelay
+void SdaLow();      // DTR cleared, then BusDelay
+void SclHigh();     // RTS asserted, then BusDelay
+void SclLow();      // RTS cleared, then BusDelay
+
+// Samples CTS: 1 when on, 0 when off. When the modem status cannot be read
+// (no port, or the query fails) it returns 1, the level of a released line:
+// a written byte then reads as not acknowledged.
+int SdaRead();
+
+// ---- bus master ----------------------------------------------------------
+
+void I2CStart();  // start, or repeated start: SDA falls while SCL is high
+void I2CStop();   // SDA rises while SCL is high; the bus is idle after it
+void SendOne();
+void SendZero();
+int ReadBit();
+
+// Clocks out value, most significant bit first, then reads the acknowledge
+// bit: 0 = acknowledged, 1 = not acknowledged.
+int WriteByte(std::uint8_t value);
+
+// Clocks in eight bits, first bit as bit 7, then acknowledges the byte
+// (acknowledge true: more bytes follow) or not (false: it was the last).
+std::uint8_t ReadByte(bool acknowledge);
+
+// ---- driver faults -------------------------------------------------------
+
+// Every line operation stays silent, but the module remembers whether any
+// driver call failed since the last ClearDriverFault, so that a caller can
+// refuse a reading whose bits came off a dead port.
+bool DriverFaultSeen();
+void ClearDriverFault();
+
+// ---- observation (tests, traces) -----------------------------------------
+
+// Called on every BusDelay. Null (the default) costs one test per delay.
+using DelayHook = void (*)();
+void SetBusDelayHook(DelayHook hook);
+
+// The levels the master drives and samples, reported after each driver call.
+enum class DriverCall : std::uint8_t { Open, SetRts, SetDtr, GetCts, Close };
+struct LineSample {
+    DriverCall call;
+    bool ok;       // the driver call went through
+    bool rts;      // as last driven
+    bool dtr;      // as last driven
+    int cts;       // the value SdaRead returned, -1 when this call was no read
+};
+class LineRecorder {
+public:
+    virtual ~LineRecorder() = default;
+    virtual void AfterDriverCall(const LineSample& sample) = 0;
+};
+// Null (the default) records nothing.
+void SetLineRecorder(LineRecorder* recorder);
+
+}  // namespace I2C

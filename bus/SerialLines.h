@@ -1,0 +1,37 @@
+// The serial driver underneath the I2C module: one open port, used only for
+// its modem-control lines. One implementation per system (POSIX, Win32) and
+// one simulated adapter; the build links exactly one of them.
+//
+// Every function here is exactly one driver call. None of them reports why it
+// failed; they only say whether the call went through, so that the module
+// above can tell a reading made on a dead port from a good one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace SerialLines {
+
+// The system's own handle, widened to an integer: a file descriptor on POSIX,
+// a HANDLE on Windows, an adapter slot on the simulated adapter.
+using Handle = std::intptr_t;
+
+// What a failed open returns: -1 on POSIX, INVALID_HANDLE_VALUE on Windows.
+inline constexpr Handle kInvalidHandle = -1;
+
+// Opens the named port for exclusive use, touching nothing but the port
+// itself (no line settings, no baud rate or framing). Returns kInvalidHandle
+// when it cannot be opened.
+Handle Open(const std::string& name);
+
+// Asserts (true) or clears (false) the RTS or DTR output line.
+bool SetRts(Handle port, bool asserted);
+bool SetDtr(Handle port, bool asserted);
+
+// One modem status query. On success stores whether CTS is on.
+bool GetCts(Handle port, bool& ctsOn);
+
+// Closes the port; the lines are left as they are.
+bool Close(Handle port);
+
+}  // namespace SerialLines

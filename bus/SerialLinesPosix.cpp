@@ -1,0 +1,89 @@
+// Modem-control lines through the POSIX tty ioctls.
+//
+// The port is opened without waiting for carrier (O_NONBLOCK), without
+// becoming our controlling terminal (O_NOCTTY), and made exclusive with
+// TIOCEXCL. Termios is never read or written: baud rate, framing and flow
+// control stay whatever they were.
+#include "bus/SerialLines.h"
+#include "bus/SerialLinesPosix.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cctype>
+
+namespace SerialLines {
+namespace Posix {
+namespace {
+
+int SysOpen(const char* path, int flags) { return ::open(path, flags); }
+int SysIoctl(int fd, unsigned long request, int* arg) { return ::ioctl(fd, request, arg); }
+int SysClose(int fd) { return ::close(fd); }
+
+const Calls kSystem{SysOpen, SysIoctl, SysClose};
+Calls calls = kSystem;
+
+int Fd(Handle port) { return static_cast<int>(port); }
+
+bool SetLine(Handle port, int line, bool asserted)
+{
+    int bits = line;
+    return calls.ioctl(Fd(port), asserted ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+}
+
+}  // namespace
+
+const Calls& SystemCalls() { return kSystem; }
+
+Calls Use(const Calls& replacement)
+{
+    Calls before = calls;
+    calls = replacement;
+    return before;
+}
+
+std::string DevicePath(const std::string& name)
+{
+    if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0)
+        return name;
+    int number = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return name;
+        number = number * 10 + (name[i] - '0');
+    }
+    if (name[3] == '0' || number < 1 || number > 256)
+        return name;
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+}  // namespace Posix
+
+Handle Open(const std::string& name)
+{
+    const std::string path = Posix::DevicePath(name);
+    const int fd = Posix::calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return kInvalidHandle;
+    // Exclusive use, as a Windows open with share mode 0 gives. A port that
+    // refuses it is still used.
+    Posix::calls.ioctl(fd, TIOCEXCL, nullptr);
+    return fd;
+}
+
+bool SetRts(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_RTS, asserted); }
+bool SetDtr(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_DTR, asserted); }
+
+bool GetCts(Handle port, bool& ctsOn)
+{
+    int status = 0;
+    if (Posix::calls.ioctl(Posix::Fd(port), TIOCMGET, &status) != 0)
+        return false;
+    ctsOn = (status & TIOCM_CTS) != 0;
+    return true;
+}
+
+bool Close(Handle port) { return Posix::calls.close(Posix::Fd(port)) == 0; }
+
+}  // namespace SerialLines

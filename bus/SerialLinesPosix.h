@@ -1,0 +1,25 @@
+// The POSIX serial driver's system calls, behind a table so that tests can see
+// exactly which calls are made, in which order, with which arguments.
+#pragma once
+
+#include <string>
+
+namespace SerialLines::Posix {
+
+struct Calls {
+    int (*open)(const char* path, int flags);
+    int (*ioctl)(int fd, unsigned long request, int* arg);  // arg null for TIOCEXCL
+    int (*close)(int fd);
+};
+
+// The real system calls.
+const Calls& SystemCalls();
+
+// Replaces the table; returns the one in force before.
+Calls Use(const Calls& calls);
+
+// "COM1".."COM256" name /dev/ttyS0../dev/ttyS255; any other name is a device
+// path and is used as given.
+std::string DevicePath(const std::string& name);
+
+}  // namespace SerialLines::Posix

@@ -1,0 +1,82 @@
+#include "sensor/Sensor.h"
+
+#include "bus/I2C.h"
+
+namespace Sensor {
+
+std::uint8_t WriteAddress(std::uint8_t index)
+{
+    return static_cast<std::uint8_t>(0x90 + 2 * index);
+}
+
+std::uint8_t ReadAddress(std::uint8_t index)
+{
+    return static_cast<std::uint8_t>(WriteAddress(index) + 1);
+}
+
+double TemperatureFromBytes(std::uint8_t msb, std::uint8_t lsb)
+{
+    double value = (msb * 256 + lsb) / 256.0;
+    if (msb >= 0x80)
+        value -= 256.0;
+    return value;
+}
+
+void StartConversion(std::uint8_t index)
+{
+    const std::uint8_t w = WriteAddress(index);
+
+    I2C::I2CStop();  // whatever the bus was doing, end it
+
+    I2C::I2CStart();
+    I2C::WriteByte(w);
+    I2C::WriteByte(kAccessConfig);
+    I2C::WriteByte(kOneShotConfig);
+    I2C::I2CStop();
+
+    I2C::I2CStart();
+    I2C::WriteByte(w);
+    I2C::WriteByte(kStartConvert);
+    I2C::I2CStop();
+}
+
+bool ReadTemperature(std::uint8_t index, double& temperature)
+{
+    const std::uint8_t w = WriteAddress(index);
+    const std::uint8_t r = ReadAddress(index);
+    bool ok = true;
+
+    I2C::ClearDriverFault();
+
+    // Status: is the conversion done? Each phase runs to its stop whatever
+    // the acknowledges say, so the bus is always left idle.
+    I2C::I2CStart();
+    if (I2C::WriteByte(w)) ok = false;
+    if (I2C::WriteByte(kAccessConfig)) ok = false;
+    I2C::I2CStart();
+    if (I2C::WriteByte(r)) ok = false;
+    const std::uint8_t config = I2C::ReadByte(false);
+    if (!(config & kConfigDone)) ok = false;
+    I2C::I2CStop();
+
+    if (!ok)
+        return false;
+
+    // Temperature: two bytes, most significant first.
+    I2C::I2CStart();
+    if (I2C::WriteByte(w)) ok = false;
+    if (I2C::WriteByte(kReadTemperature)) ok = false;
+    I2C::I2CStart();
+    if (I2C::WriteByte(r)) ok = false;
+    const std::uint8_t msb = I2C::ReadByte(true);
+    const std::uint8_t lsb = I2C::ReadByte(false);
+    I2C::I2CStop();
+
+    temperature = TemperatureFromBytes(msb, lsb);
+
+    // A driver call that failed anywhere in this reading means some of its
+    // bits are the driver's fallback value, not the chip's.
+    return ok && !I2C::DriverFaultSeen();
+}
+
+}  // namespace Sensor
