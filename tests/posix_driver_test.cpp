@@ -1,0 +1,208 @@
+// The POSIX serial driver: the system calls it makes, through its call table,
+// and its behaviour on a pseudo-terminal, which has no modem lines.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "bus/I2C.h"
+#include "bus/SerialLinesPosix.h"
+#include "sensor/Sensor.h"
+
+namespace {
+
+namespace Posix = SerialLines::Posix;
+
+// A recording call table that opens nothing.
+struct Call {
+    std::string what;  // "open PATH", "ioctl REQUEST", "close"
+    int fd;
+    int flags;  // open flags, or the ioctl's int argument
+};
+std::vector<Call> calls;
+int fakeFd = 7;
+int modemStatus = 0;
+bool ioctlFails = false;
+
+std::string RequestName(unsigned long request)
+{
+    switch (request) {
+    case TIOCEXCL: return "TIOCEXCL";
+    case TIOCMBIS: return "TIOCMBIS";
+    case TIOCMBIC: return "TIOCMBIC";
+    case TIOCMGET: return "TIOCMGET";
+    default: return "other";
+    }
+}
+
+int FakeOpen(const char* path, int flags)
+{
+    calls.push_back({std::string("open ") + path, -1, flags});
+    return fakeFd;
+}
+
+int FakeIoctl(int fd, unsigned long request, int* arg)
+{
+    calls.push_back({"ioctl " + RequestName(request), fd, arg ? *arg : 0});
+    if (ioctlFails)
+        return -1;
+    if (request == TIOCMGET && arg)
+        *arg = modemStatus;
+    return 0;
+}
+
+int FakeClose(int fd)
+{
+    calls.push_back({"close", fd, 0});
+    return 0;
+}
+
+class PosixDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        calls.clear();
+        fakeFd = 7;
+        modemStatus = 0;
+        ioctlFails = false;
+        saved_ = Posix::Use({FakeOpen, FakeIoctl, FakeClose});
+    }
+    void TearDown() override { Posix::Use(saved_); }
+
+    Posix::Calls saved_{};
+};
+
+TEST(PosixDevicePath, ComNamesReachTtySAndOtherNamesPassUnchanged)
+{
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}, {"COM4", "/dev/ttyS3"},
+        {"COM10", "/dev/ttyS9"}, {"COM256", "/dev/ttyS255"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"COM0", "COM0"}, {"COM01", "COM01"},
+        {"COM257", "COM257"}, {"COMX", "COMX"}, {"com1", "com1"}, {"COM", "COM"},
+        {"COM1 ", "COM1 "},
+    };
+    for (const auto& [name, path] : table)
+        EXPECT_EQ(Posix::DevicePath(name), path) << name;
+}
+
+TEST_F(PosixDriver, OpeningTakesThePortExclusivelyAndRaisesRtsThenDtr)
+{
+    I2C::OpenPort("COM2");
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].what, "open /dev/ttyS1");
+    EXPECT_EQ(calls[0].flags, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_EQ(calls[1].what, "ioctl TIOCEXCL");
+    EXPECT_EQ(calls[2].what, "ioctl TIOCMBIS");
+    EXPECT_EQ(calls[2].flags, TIOCM_RTS);
+    EXPECT_EQ(calls[3].what, "ioctl TIOCMBIS");
+    EXPECT_EQ(calls[3].flags, TIOCM_DTR);
+    for (std::size_t i = 1; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].fd, 7);
+    EXPECT_EQ(I2C::PortHandle, 7);
+}
+
+TEST_F(PosixDriver, EachLineOperationIsOneModemIoctl)
+{
+    I2C::OpenPort("COM1");
+    struct Row { void (*op)(); const char* what; int bits; };
+    const std::vector<Row> table = {
+        {I2C::SclHigh, "ioctl TIOCMBIS", TIOCM_RTS},
+        {I2C::SclLow, "ioctl TIOCMBIC", TIOCM_RTS},
+        {I2C::SdaHigh, "ioctl TIOCMBIS", TIOCM_DTR},
+        {I2C::SdaRelease, "ioctl TIOCMBIS", TIOCM_DTR},
+        {I2C::SdaLow, "ioctl TIOCMBIC", TIOCM_DTR},
+    };
+    for (const auto& row : table) {
+        calls.clear();
+        row.op();
+        ASSERT_EQ(calls.size(), 1u) << row.what;
+        EXPECT_EQ(calls[0].what, row.what);
+        EXPECT_EQ(calls[0].flags, row.bits) << row.what;
+    }
+}
+
+TEST_F(PosixDriver, SdaReadFollowsTheCtsBitAlone)
+{
+    I2C::OpenPort("COM1");
+    const std::vector<std::pair<int, int>> table = {
+        {0, 0}, {TIOCM_CTS, 1}, {TIOCM_DSR | TIOCM_CD | TIOCM_RI | TIOCM_RTS | TIOCM_DTR, 0},
+        {~0, 1}, {~TIOCM_CTS, 0},
+    };
+    for (const auto& [status, bit] : table) {
+        modemStatus = status;
+        calls.clear();
+        EXPECT_EQ(I2C::SdaRead(), bit) << std::hex << status;
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].what, "ioctl TIOCMGET");
+    }
+    ioctlFails = true;
+    modemStatus = 0;
+    EXPECT_EQ(I2C::SdaRead(), 1) << "an unreadable status reads as a released line";
+}
+
+TEST_F(PosixDriver, ClosingClosesTheDescriptorAndNothingElse)
+{
+    I2C::OpenPort("COM3");
+    calls.clear();
+    I2C::ClosePort();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].what, "close");
+    EXPECT_EQ(calls[0].fd, 7);
+}
+
+TEST_F(PosixDriver, AFailedOpenIsSilent)
+{
+    fakeFd = -1;
+    I2C::OpenPort("COM4");
+    EXPECT_EQ(I2C::PortHandle, SerialLines::kInvalidHandle);
+    ASSERT_EQ(calls.size(), 3u) << "no TIOCEXCL on a port that did not open";
+    EXPECT_EQ(calls[1].what, "ioctl TIOCMBIS");
+}
+
+// A pseudo-terminal opens like a serial port but has no modem lines: every
+// modem ioctl fails, and the bus must stay silent about it.
+class PseudoTerminal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        path_ = ptsname(master_);
+    }
+    void TearDown() override { close(master_); }
+
+    int master_ = -1;
+    std::string path_;
+};
+
+TEST_F(PseudoTerminal, LineOperationsFailSilentlyAndReadingsAreRefused)
+{
+    I2C::OpenPort(path_);
+    const int fd = static_cast<int>(I2C::PortHandle);
+    ASSERT_GE(fd, 0) << "the pseudo-terminal opens";
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+
+    I2C::ClearDriverFault();
+    I2C::SclLow();
+    I2C::SdaLow();
+    EXPECT_TRUE(I2C::DriverFaultSeen()) << "modem ioctls fail on a pseudo-terminal";
+    EXPECT_EQ(I2C::SdaRead(), 1);
+    EXPECT_EQ(I2C::WriteByte(0x90), 1);
+
+    Sensor::StartConversion(0);
+    double t = 12.5;
+    EXPECT_FALSE(Sensor::ReadTemperature(0, t));
+    EXPECT_EQ(t, 12.5) << "a refused status phase leaves the temperature alone";
+
+    I2C::ClosePort();
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor is released";
+}
+
+}  // namespace
