@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: natively, once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build
+# under Wine. Installs missing Debian packages first.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "Linux build and tests"
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/native -j"$jobs"
+ctest --test-dir build/native -j"$jobs"
+
+step "Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTHERMO_SANITIZE=ON
+cmake --build build/sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/sanitize -j"$jobs"
+
+step "Windows build and tests under Wine"
+scripts/test-windows.sh build/windows
+
+step "All tests passed"
