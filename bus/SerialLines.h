@@ -24,6 +24,10 @@ inline constexpr Handle kInvalidHandle = -1;
 // when it cannot be opened.
 Handle Open(const std::string& name);
 
+// Why the last Open failed, in the system's words (empty after a good one).
+// The thermometer never asks; the adapter probe reports it.
+std::string OpenError();
+
 // Asserts (true) or clears (false) the RTS or DTR output line.
 bool SetRts(Handle port, bool asserted);
 bool SetDtr(Handle port, bool asserted);

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace SerialLines {
 namespace Posix {
@@ -23,6 +25,7 @@ int SysClose(int fd) { return ::close(fd); }
 
 const Calls kSystem{SysOpen, SysIoctl, SysClose};
 Calls calls = kSystem;
+std::string openError;
 
 int Fd(Handle port) { return static_cast<int>(port); }
 
@@ -64,13 +67,18 @@ Handle Open(const std::string& name)
 {
     const std::string path = Posix::DevicePath(name);
     const int fd = Posix::calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        Posix::openError = path + ": " + std::strerror(errno);
         return kInvalidHandle;
+    }
+    Posix::openError.clear();
     // Exclusive use, as a Windows open with share mode 0 gives. A port that
     // refuses it is still used.
     Posix::calls.ioctl(fd, TIOCEXCL, nullptr);
     return fd;
 }
+
+std::string OpenError() { return Posix::openError; }
 
 bool SetRts(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_RTS, asserted); }
 bool SetDtr(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_DTR, asserted); }
