@@ -1,0 +1,165 @@
+#include "sim/Adapter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "sim/Clock.h"
+
+namespace Sim {
+
+Adapter::Adapter(std::string portName, SerialLines::Handle handle)
+    : portName_(std::move(portName)), handle_(handle)
+{
+    Settle();  // the monitor takes in the resting bus
+}
+
+// ---- chips ---------------------------------------------------------------
+
+Chip& Adapter::Add(std::unique_ptr<Chip> chip)
+{
+    Chip& added = *chip;
+    const std::uint8_t address = chip->Address();
+    auto same = std::find_if(chips_.begin(), chips_.end(),
+                             [address](const auto& c) { return c->Address() == address; });
+    if (same != chips_.end())
+        *same = std::move(chip);
+    else
+        chips_.push_back(std::move(chip));
+    added.SeeWire(sclShown_, sdaShown_);
+    Settle();  // a replaced chip may have been holding SDA low
+    return added;
+}
+
+void Adapter::Remove(std::uint8_t addressPins)
+{
+    const std::uint8_t address = AddressOf(addressPins);
+    std::erase_if(chips_, [address](const auto& c) { return c->Address() == address; });
+    Settle();
+}
+
+Chip* Adapter::ChipAt(std::uint8_t addressPins)
+{
+    const std::uint8_t address = AddressOf(addressPins);
+    for (const auto& c : chips_)
+        if (c->Address() == address)
+            return c.get();
+    return nullptr;
+}
+
+DS162x* Adapter::ThermometerAt(std::uint8_t addressPins)
+{
+    return dynamic_cast<DS162x*>(ChipAt(addressPins));
+}
+
+// ---- faults --------------------------------------------------------------
+
+void Adapter::FailDriverCallsAfter(std::size_t n)
+{
+    failing_ = true;
+    failFrom_ = calls_ + n;
+}
+
+void Adapter::SetSdaStuckLow(bool stuck)
+{
+    sdaStuckLow_ = stuck;
+    Settle();
+}
+
+// ---- the wire ------------------------------------------------------------
+
+bool Adapter::Sda() const
+{
+    // Open drain: any one device pulling low wins.
+    if (!dtr_ || sdaStuckLow_)
+        return false;
+    return std::none_of(chips_.begin(), chips_.end(),
+                        [](const auto& c) { return c->HoldsSdaLow(); });
+}
+
+void Adapter::Settle()
+{
+    // Show every change to the monitor and the chips, until the chips stop
+    // answering with changes of their own. They drive SDA only while SCL is
+    // low and only on its edges, so this ends after a round or two; the
+    // bound only guards against a chip model gone wrong.
+    for (int round = 0; round < 8; ++round) {
+        const bool scl = Scl();
+        const bool sda = Sda();
+        if (wireShown_ && scl == sclShown_ && sda == sdaShown_)
+            return;
+        wireShown_ = true;
+        sclShown_ = scl;
+        sdaShown_ = sda;
+        monitor_.See(scl, sda, calls_ == 0 ? 0 : calls_ - 1);
+        for (const auto& c : chips_)
+            c->SeeWire(scl, sda);
+    }
+}
+
+// ---- the driver's side ---------------------------------------------------
+
+bool Adapter::BeginCall()
+{
+    const bool goesThrough = !(failing_ && calls_ >= failFrom_);
+    ++calls_;
+    return goesThrough;
+}
+
+void Adapter::EndCall(Call call, bool ok, bool cts)
+{
+    if (recording_)
+        record_.push_back({calls_ - 1, Clock::Now(), call, ok, rts_, dtr_, Scl(), Sda(), cts});
+}
+
+void Adapter::DriveLine(bool& line, bool asserted)
+{
+    line = asserted;
+    Settle();
+}
+
+bool Adapter::DriverOpen()
+{
+    // Exclusive use: a port already open cannot be opened again.
+    const bool ok = BeginCall() && !openFails_ && !open_;
+    if (ok)
+        open_ = true;
+    EndCall(Call::Open, ok, Sda());
+    return ok;
+}
+
+bool Adapter::DriverSetRts(bool asserted)
+{
+    const bool ok = BeginCall() && open_;
+    if (ok)
+        DriveLine(rts_, asserted);
+    EndCall(Call::SetRts, ok, Sda());
+    return ok;
+}
+
+bool Adapter::DriverSetDtr(bool asserted)
+{
+    const bool ok = BeginCall() && open_;
+    if (ok)
+        DriveLine(dtr_, asserted);
+    EndCall(Call::SetDtr, ok, Sda());
+    return ok;
+}
+
+bool Adapter::DriverGetCts(bool& ctsOn)
+{
+    const bool ok = BeginCall() && open_;
+    if (ok)
+        ctsOn = Sda();  // CTS is wired to SDA
+    EndCall(Call::GetCts, ok, Sda());
+    return ok;
+}
+
+bool Adapter::DriverClose()
+{
+    const bool ok = BeginCall() && open_;
+    open_ = false;  // given up even when the device has gone
+    EndCall(Call::Close, ok, Sda());
+    return ok;
+}
+
+}  // namespace Sim

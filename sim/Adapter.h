@@ -1,0 +1,143 @@
+// A simulated serial-port adapter: the modem lines of one port wired up as an
+// I2C bus, with chips on it and faults a test can switch on.
+//
+//   SCL = RTS
+//   SDA = DTR AND (no chip pulls it low) AND (not stuck low)
+//   CTS = SDA
+//
+// Each driver call changes at most one line. After the change every chip and
+// the bus monitor see the new levels; chips may then change what they drive,
+// and the wire is shown again until it no longer changes.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bus/SerialLines.h"
+#include "sim/BusMonitor.h"
+#include "sim/Chip.h"
+#include "sim/DS162x.h"
+
+namespace Sim {
+
+enum class Call : std::uint8_t { Open, SetRts, SetDtr, GetCts, Close };
+
+// The lines after one driver call.
+struct Sample {
+    std::size_t index;               // the adapter's count of driver calls before this one
+    std::chrono::milliseconds time;  // simulated time of the call
+    Call call;
+    bool ok;   // the call went through
+    bool rts;  // as the adapter holds it
+    bool dtr;
+    bool scl;
+    bool sda;  // the wired-AND
+    bool cts;  // the input line (reads SDA); what GetCts reported when it went through
+};
+
+class Adapter {
+public:
+    Adapter(std::string portName, SerialLines::Handle handle);
+    Adapter(const Adapter&) = delete;
+    Adapter& operator=(const Adapter&) = delete;
+
+    const std::string& PortName() const { return portName_; }
+    SerialLines::Handle Handle() const { return handle_; }
+
+    // ---- chips -----------------------------------------------------------
+
+    // Plugs a chip in with these address pins (0..7), replacing one at its
+    // address. The chip takes in the wire as it is now.
+    template <class C>
+    C& Add(std::uint8_t addressPins)
+    {
+        auto chip = std::make_unique<C>(addressPins);
+        C& added = *chip;
+        Add(std::move(chip));
+        return added;
+    }
+    DS1621& AddDS1621(std::uint8_t addressPins) { return Add<DS1621>(addressPins); }
+    DS1624& AddDS1624(std::uint8_t addressPins) { return Add<DS1624>(addressPins); }
+    Chip& Add(std::unique_ptr<Chip> chip);  // any slave, at its own address
+
+    void Remove(std::uint8_t addressPins);        // no chip there afterwards
+    Chip* ChipAt(std::uint8_t addressPins);       // null when none
+    DS162x* ThermometerAt(std::uint8_t addressPins);
+
+    // ---- faults ----------------------------------------------------------
+
+    void SetOpenFails(bool fails) { openFails_ = fails; }
+
+    // The adapter pulled out: the next n driver calls still go through, every
+    // later one fails and changes nothing (GetCts reports nothing). Close
+    // fails too, but the port is given up all the same, as the system does
+    // with the handle of a device that has gone.
+    void FailDriverCallsAfter(std::size_t n);
+    void FailDriverCallsNow() { FailDriverCallsAfter(0); }
+    void RestoreDriver() { failing_ = false; }
+    bool DriverFailing() const { return failing_ && calls_ >= failFrom_; }
+
+    // Something on the bus holds SDA low, whatever DTR and the chips do.
+    void SetSdaStuckLow(bool stuck);
+
+    // ---- observation -----------------------------------------------------
+
+    bool IsOpen() const { return open_; }
+    std::size_t DriverCalls() const { return calls_; }  // every call, failed ones too
+
+    bool Rts() const { return rts_; }
+    bool Dtr() const { return dtr_; }
+    bool Scl() const { return rts_; }
+    bool Sda() const;
+
+    // A sample per driver call while recording (kept until cleared).
+    void StartRecording() { recording_ = true; }
+    void StopRecording() { recording_ = false; }
+    void ClearRecord() { record_.clear(); }
+    const std::vector<Sample>& Record() const { return record_; }
+
+    BusMonitor& Monitor() { return monitor_; }
+
+    // ---- the driver's side (SerialLines on this adapter) -----------------
+
+    bool DriverOpen();
+    bool DriverSetRts(bool asserted);
+    bool DriverSetDtr(bool asserted);
+    bool DriverGetCts(bool& ctsOn);
+    bool DriverClose();
+
+private:
+    bool BeginCall();  // counts the call; false when it is to fail
+    void EndCall(Call call, bool ok, bool cts);
+    void DriveLine(bool& line, bool asserted);
+    void Settle();
+
+    std::string portName_;
+    SerialLines::Handle handle_;
+    std::vector<std::unique_ptr<Chip>> chips_;
+
+    // Lines start asserted: a bus at rest.
+    bool open_ = false;
+    bool rts_ = true;
+    bool dtr_ = true;
+    bool sdaStuckLow_ = false;
+
+    bool openFails_ = false;
+    bool failing_ = false;
+    std::size_t failFrom_ = 0;
+
+    std::size_t calls_ = 0;
+    bool recording_ = false;
+    std::vector<Sample> record_;
+    BusMonitor monitor_;
+
+    bool wireShown_ = false;
+    bool sclShown_ = true;
+    bool sdaShown_ = true;
+};
+
+}  // namespace Sim

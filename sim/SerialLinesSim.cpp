@@ -1,0 +1,104 @@
+// SerialLines on the simulated adapters: the handle of an open port is the
+// adapter's own handle, and every call goes to the adapter holding it.
+#include <map>
+#include <memory>
+
+#include "bus/SerialLines.h"
+#include "sim/Simulation.h"
+
+namespace Sim {
+namespace {
+
+struct Registry {
+    std::map<std::string, std::unique_ptr<Adapter>> adapters;
+    // Never reused, not even across Reset, so that a stale handle can never
+    // reach a newer adapter. Far from -1 and from small file descriptors.
+    SerialLines::Handle nextHandle = 0x1000;
+    std::size_t totalCalls = 0;
+};
+
+// Function-local, so that a demo's static initialiser can attach adapters
+// before main.
+Registry& R()
+{
+    static Registry registry;
+    return registry;
+}
+
+Adapter* ByHandle(SerialLines::Handle handle)
+{
+    Registry& r = R();
+    ++r.totalCalls;
+    for (const auto& [name, adapter] : r.adapters)
+        if (adapter->Handle() == handle)
+            return adapter.get();
+    return nullptr;
+}
+
+}  // namespace
+
+Adapter& Attach(const std::string& portName)
+{
+    Registry& r = R();
+    auto& slot = r.adapters[portName];
+    slot = std::make_unique<Adapter>(portName, r.nextHandle++);
+    return *slot;
+}
+
+void Detach(const std::string& portName) { R().adapters.erase(portName); }
+
+Adapter* Find(const std::string& portName)
+{
+    Registry& r = R();
+    const auto it = r.adapters.find(portName);
+    return it == r.adapters.end() ? nullptr : it->second.get();
+}
+
+void Reset()
+{
+    Registry& r = R();
+    r.adapters.clear();
+    r.totalCalls = 0;
+    Clock::Reset();
+}
+
+std::size_t TotalDriverCalls() { return R().totalCalls; }
+
+}  // namespace Sim
+
+namespace SerialLines {
+
+Handle Open(const std::string& name)
+{
+    ++Sim::R().totalCalls;
+    Sim::Adapter* adapter = Sim::Find(name);
+    if (!adapter || !adapter->DriverOpen())
+        return kInvalidHandle;  // no adapter plugged in there, or refused
+    return adapter->Handle();
+}
+
+bool SetRts(Handle port, bool asserted)
+{
+    Sim::Adapter* adapter = Sim::ByHandle(port);
+    return adapter && adapter->DriverSetRts(asserted);
+}
+
+bool SetDtr(Handle port, bool asserted)
+{
+    Sim::Adapter* adapter = Sim::ByHandle(port);
+    return adapter && adapter->DriverSetDtr(asserted);
+}
+
+bool GetCts(Handle port, bool& ctsOn)
+{
+    Sim::Adapter* adapter = Sim::ByHandle(port);
+    return adapter && adapter->DriverGetCts(ctsOn);
+}
+
+bool Close(Handle port)
+{
+    Sim::Adapter* adapter = Sim::ByHandle(port);
+    return adapter && adapter->DriverClose();
+}
+
+}  // namespace SerialLines
