@@ -117,10 +117,16 @@ void Adapter::DriveLine(bool& line, bool asserted)
     Settle();
 }
 
-bool Adapter::DriverOpen()
+bool Adapter::DriverOpen(std::string& why)
 {
-    // Exclusive use: a port already open cannot be opened again.
-    const bool ok = BeginCall() && !openFails_ && !open_;
+    const bool through = BeginCall();
+    if (!through)
+        why = "the adapter does not respond";
+    else if (openFails_)
+        why = "the port cannot be opened";
+    else if (open_)
+        why = "the port is in use";  // exclusive use, as a real port
+    const bool ok = through && !openFails_ && !open_;
     if (ok)
         open_ = true;
     EndCall(Call::Open, ok, Sda());

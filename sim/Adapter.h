@@ -104,7 +104,8 @@ public:
 
     // ---- the driver's side (SerialLines on this adapter) -----------------
 
-    bool DriverOpen();
+    // On failure, why says so in words (as a system's error text would).
+    bool DriverOpen(std::string& why);
     bool DriverSetRts(bool asserted);
     bool DriverSetDtr(bool asserted);
     bool DriverGetCts(bool& ctsOn);

@@ -2,6 +2,7 @@
 // adapter's own handle, and every call goes to the adapter holding it.
 #include <map>
 #include <memory>
+#include <string>
 
 #include "bus/SerialLines.h"
 #include "sim/Simulation.h"
@@ -15,6 +16,7 @@ struct Registry {
     // reach a newer adapter. Far from -1 and from small file descriptors.
     SerialLines::Handle nextHandle = 0x1000;
     std::size_t totalCalls = 0;
+    std::string openError;  // why the last open failed
 };
 
 // Function-local, so that a demo's static initialiser can attach adapters
@@ -70,12 +72,23 @@ namespace SerialLines {
 
 Handle Open(const std::string& name)
 {
-    ++Sim::R().totalCalls;
+    Sim::Registry& r = Sim::R();
+    ++r.totalCalls;
+    r.openError.clear();
     Sim::Adapter* adapter = Sim::Find(name);
-    if (!adapter || !adapter->DriverOpen())
-        return kInvalidHandle;  // no adapter plugged in there, or refused
+    std::string why;
+    if (!adapter) {
+        r.openError = name + ": no simulated adapter attached";
+        return kInvalidHandle;
+    }
+    if (!adapter->DriverOpen(why)) {
+        r.openError = name + ": " + why;
+        return kInvalidHandle;
+    }
     return adapter->Handle();
 }
+
+std::string OpenError() { return Sim::R().openError; }
 
 bool SetRts(Handle port, bool asserted)
 {
