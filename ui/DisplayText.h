@@ -1,0 +1,16 @@
+// The text the thermometer shows, in its label and as the application title.
+#pragma once
+
+#include <string>
+
+// Shown when there is no reading: "---.---°C".
+extern const std::string kNoReading;
+
+// A reading in units of 1/256 degC (-32768..32767) as "23.500°C": three
+// decimals with exact halves rounded away from zero, a full stop whatever
+// the locale, a minus sign only before a non-zero value. UTF-8.
+std::string FormatReading(int units);
+
+// A temperature (a multiple of 1/256 degC) as FormatReading shows it, or
+// kNoReading when ok is false.
+std::string DisplayText(bool ok, double temperature);

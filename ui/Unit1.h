@@ -1,0 +1,41 @@
+// The thermometer's main window and its measurement cycle.
+//
+// Once a second Timer1 reads the conversion that the tick before started,
+// shows it in temp and as the application title, and starts the next one.
+// A change of port or address starts the cycle afresh.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/forms/Forms.h"
+
+class TForm1 : public Forms::TForm {
+public:
+    // Published: the form resource fills these in and names these handlers.
+    Forms::TTimer* Timer1;
+    Forms::TLabel* temp;
+    Forms::TComboBox* ic_addr;
+    Forms::TComboBox* com_port;
+    Forms::TLabel* Label1;
+
+    void Timer1Timer(Forms::TObject* Sender);
+    void FormCreate(Forms::TObject* Sender);
+    void FormClose(Forms::TObject* Sender, Forms::TCloseAction& Action);
+    void com_portChange(Forms::TObject* Sender);
+    void ic_addrChange(Forms::TObject* Sender);
+
+    // Reads the form resource; OnCreate runs FormCreate at its end.
+    explicit TForm1(Forms::TComponent* Owner);
+};
+
+extern TForm1* Form1;
+
+// An earlier tick started a conversion on the current port and address.
+extern bool ConversionPending;
+// The chip's address index 0..7: the selected item of ic_addr.
+extern std::uint8_t SensorAddress;
+
+// Reads the pending conversion and shows it (or the placeholder) in temp,
+// then as the application title.
+void ShowTemperature();
+void StartConversionAtSelected();
