@@ -1,0 +1,34 @@
+// What differs between the probe on a real port and on the simulated
+// adapter. One implementation is linked in with the driver it belongs to.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "probe/BusLog.h"
+#include "probe/Vcd.h"
+
+namespace Probe {
+
+// Prepares the ports (the simulated adapter plugs in its chips).
+void SetUpPorts();
+
+// A word on the ports for the usage text ("" when there is nothing to add).
+const char* PortsNote();
+
+// Why the last OpenPort of name failed, as the system tells it.
+std::string OpenFailure(const std::string& name);
+
+// Gives the conversion that was just started time to finish.
+void WaitForConversion();
+
+// Records the session's line changes on port into a VCD writer from now until
+// the trace is destroyed; log is the I2C module's recorder.
+class Trace {
+public:
+    virtual ~Trace() = default;
+    virtual void Finish() = 0;  // writes the end time
+};
+std::unique_ptr<Trace> StartTrace(std::ostream& out, BusLog& log, const std::string& port);
+
+}  // namespace Probe

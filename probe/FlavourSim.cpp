@@ -1,0 +1,78 @@
+// The probe on the simulated adapter: COM1 carries a DS1621 at ADDR0 and a
+// DS1624 at ADDR1; the other ports have no adapter. The simulated clock
+// stands still but for the probe's own wait, so a run takes no real time.
+#include <chrono>
+
+#include "probe/Flavour.h"
+#include "sim/Simulation.h"
+
+namespace Probe {
+
+void SetUpPorts()
+{
+    Sim::Reset();
+    Sim::Adapter& com1 = Sim::Attach("COM1");
+    com1.AddDS1621(0).SetTemperature(21.3);
+    com1.AddDS1624(1).SetTemperature(21.59);
+}
+
+const char* PortsNote()
+{
+    return "                    (simulated: COM1 has a DS1621 at ADDR0 and a DS1624 at\n"
+           "                    ADDR1; no other port has an adapter)\n";
+}
+
+std::string OpenFailure(const std::string&) { return SerialLines::OpenError(); }
+
+void WaitForConversion() { Sim::Clock::Advance(std::chrono::seconds(1)); }
+
+namespace {
+
+// The bus as it is on the wire: scl, and sda as the wired-AND of the master
+// and the chips, one time step per driver call.
+class WireTrace : public Trace {
+public:
+    WireTrace(std::ostream& out, const std::string& port)
+        : writer_(out, "1us", {"scl", "sda"}), port_(port)
+    {
+    }
+
+    void Finish() override
+    {
+        Sim::Adapter* adapter = Sim::Find(port_);
+        std::uint64_t end = 1;
+        if (adapter) {
+            for (const Sim::Sample& s : adapter->Record()) {
+                const std::uint64_t t = s.index + 1;  // time 0 is the idle bus
+                writer_.Set(t, 0, s.scl);
+                writer_.Set(t, 1, s.sda);
+                end = t + 1;
+            }
+            adapter->StopRecording();
+        }
+        writer_.Finish(end);
+    }
+
+    void Start()
+    {
+        if (Sim::Adapter* adapter = Sim::Find(port_)) {
+            adapter->ClearRecord();
+            adapter->StartRecording();
+        }
+    }
+
+private:
+    Vcd::Writer writer_;
+    std::string port_;
+};
+
+}  // namespace
+
+std::unique_ptr<Trace> StartTrace(std::ostream& out, BusLog&, const std::string& port)
+{
+    auto trace = std::make_unique<WireTrace>(out, port);
+    trace->Start();
+    return trace;
+}
+
+}  // namespace Probe

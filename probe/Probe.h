@@ -1,0 +1,52 @@
+// The adapter probe: for each address, start a one-shot conversion, wait,
+// read, and say what came back or why nothing did.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "probe/BusLog.h"
+
+namespace Probe {
+
+// What one address gave.
+struct Result {
+    std::uint8_t index = 0;
+    bool valid = false;
+    double temperature = 0;
+    std::string why;  // when not valid
+};
+
+// Reads the events of one ReadTemperature and explains a failed reading.
+std::string ExplainFailure(const std::vector<BusEvent>& events, bool driverFailed);
+
+// The line the probe prints for a result, e.g. "ADDR0 (0x48): 23.500°C".
+std::string ResultLine(const Result& result);
+
+// Starts, waits, reads at one address on the open port. The log must be the
+// I2C module's line recorder.
+Result ProbeAddress(std::uint8_t index, BusLog& log);
+
+// The command line.
+struct Options {
+    std::string port;
+    std::optional<std::uint8_t> address;  // empty: all eight
+    std::string vcdPath;                  // empty: no trace
+    bool help = false;
+    bool version = false;
+};
+// Parses argv; on a bad command line returns nothing and says why in error.
+std::optional<Options> ParseArguments(const std::vector<std::string>& args, std::string& error);
+
+// Exit statuses.
+inline constexpr int kChipAnswered = 0;
+inline constexpr int kNoChipAnswered = 1;
+inline constexpr int kUsageOrPortError = 2;
+
+// The whole program on the linked driver.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace Probe

@@ -1,0 +1,244 @@
+// The adapter probe on the simulated adapter: what it prints, its exit
+// statuses, and its waveform traces.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bus/I2C.h"
+#include "probe/Probe.h"
+#include "sensor/Sensor.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// The probe sets up its simulated ports first; setUp then changes them.
+Outcome RunProbe(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = Probe::Run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string TempPath(const std::string& name)
+{
+    return ::testing::TempDir() + "ds162x_" + name;
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+TEST(Probe, ReportsEachAddressAndExitsByWhetherAChipAnswered)
+{
+    const auto all = RunProbe({"COM1"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(all.out,
+              "COM1 ADDR0 (0x48): 21.000°C\n"   // DS1621: half degrees, 21.3 rounds down
+              "COM1 ADDR1 (0x49): 21.563°C\n"   // DS1624: 1/32 degC, 21.59 -> 21.5625
+              "COM1 ADDR2 (0x4A): no acknowledge at the write address 0x94\n"
+              "COM1 ADDR3 (0x4B): no acknowledge at the write address 0x96\n"
+              "COM1 ADDR4 (0x4C): no acknowledge at the write address 0x98\n"
+              "COM1 ADDR5 (0x4D): no acknowledge at the write address 0x9A\n"
+              "COM1 ADDR6 (0x4E): no acknowledge at the write address 0x9C\n"
+              "COM1 ADDR7 (0x4F): no acknowledge at the write address 0x9E\n");
+
+    const auto empty = RunProbe({"--address", "7", "COM1"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out, "COM1 ADDR7 (0x4F): no acknowledge at the write address 0x9E\n");
+}
+
+TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
+{
+    struct Row { std::vector<std::string> args; const char* says; };
+    const std::vector<Row> table = {
+        {{}, "no port given"},
+        {{"-a", "8", "COM1"}, "address must be 0..7, not '8'"},
+        {{"-a"}, "-a needs an address 0..7"},
+        {{"COM1", "COM2"}, "only one port"},
+        {{"--frobnicate", "COM1"}, "unknown option --frobnicate"},
+        {{"COM5"}, "'COM5' is not a port name"},
+        {{"--vcd", "", "COM1"}, "--vcd needs a file name"},
+        {{"COM2"}, "cannot open COM2"},
+    };
+    for (const auto& row : table) {
+        const auto r = RunProbe(row.args);
+        EXPECT_EQ(r.status, 2) << row.says;
+        EXPECT_EQ(r.out, "") << row.says;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+    }
+    EXPECT_NE(RunProbe({"-x"}).err.find("Usage: ds162x-probe"), std::string::npos);
+
+    const auto help = RunProbe({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--vcd FILE"), std::string::npos);
+    EXPECT_EQ(RunProbe({"-V"}).out, "ds162x-probe 1.0.0\n");
+}
+
+// The probe's own set-up runs inside Run; faults are switched on through
+// the chips' and adapter's state, which a Run keeps if we set it up first
+// and then skip the set-up. So these go one level down, to ProbeAddress.
+class ProbeOneAddress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Sim::Reset();
+        adapter_ = &Sim::Attach("COM3");
+        chip_ = &adapter_->AddDS1621(5);
+        chip_->SetTemperature(-0.5);
+        I2C::SetLineRecorder(&log_);
+        I2C::OpenPort("COM3");
+    }
+    void TearDown() override
+    {
+        I2C::ClosePort();
+        I2C::SetLineRecorder(nullptr);
+    }
+
+    Probe::BusLog log_;
+    Sim::Adapter* adapter_ = nullptr;
+    Sim::DS1621* chip_ = nullptr;
+};
+
+TEST_F(ProbeOneAddress, SaysWhyAReadingFailed)
+{
+    const auto r = Probe::ProbeAddress(5, log_);
+    EXPECT_TRUE(r.valid);
+    EXPECT_EQ(Probe::ResultLine(r), "ADDR5 (0x4D): -0.500°C");
+
+    chip_->SetConversionNeverFinishes(true);
+    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "conversion not done (configuration 0x0B)");
+    chip_->SetConversionNeverFinishes(false);
+
+    chip_->SetAcknowledge(false);
+    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "no acknowledge at the write address 0x9A");
+    chip_->SetAcknowledge(true);
+
+    adapter_->SetSdaStuckLow(true);
+    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "conversion not done (configuration 0x00)");
+    adapter_->SetSdaStuckLow(false);
+
+    // Pulled out in the middle of the temperature bytes.
+    Sensor::StartConversion(5);
+    Sim::Clock::Advance(std::chrono::seconds(1));
+    log_.Clear();
+    adapter_->FailDriverCallsAfter(192 + 100);
+    double t = 0;
+    EXPECT_FALSE(Sensor::ReadTemperature(5, t));
+    EXPECT_EQ(Probe::ExplainFailure(log_.Events(), log_.DriverFailed()),
+              "the port refused a line change or status query (no modem lines, or the adapter was unplugged)");
+}
+
+TEST_F(ProbeOneAddress, TheMastersViewDecodesAsTheChipSawIt)
+{
+    adapter_->Monitor().Clear();
+    adapter_->Monitor().Start();
+    log_.Clear();
+    Probe::ProbeAddress(5, log_);
+    adapter_->Monitor().Stop();
+
+    // The master's view of the reading, in the monitor's notation.
+    std::string seen;
+    for (const auto& e : log_.Events()) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "%02X%c", e.value, e.ack ? '-' : '+');
+        seen += (seen.empty() ? "" : " ");
+        seen += e.kind == Probe::BusEvent::Start ? "S" : e.kind == Probe::BusEvent::Stop ? "P" : byte;
+    }
+    const std::string wire = adapter_->Monitor().Text();
+    const std::string reading = wire.substr(wire.rfind("S 9A+ AC+"));
+    std::string expected = reading;
+    for (std::size_t at; (at = expected.find("Sr")) != std::string::npos;)
+        expected.replace(at, 2, "S");
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen, "S 9A+ AC+ S 9B+ 8B- P S 9A+ AA+ S 9B+ FF+ 80- P");
+}
+
+// sigrok's I2C decoder as a second opinion on the trace files.
+std::string DecodeWithSigrok(const std::string& vcd)
+{
+#ifdef _WIN32
+    (void)vcd;
+    return {};
+#else
+    if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0)
+        return {};
+    const std::string command = "sigrok-cli -I vcd -i '" + vcd + "' -P i2c:scl=scl:sda=sda -A i2c="
+                                "start:repeat-start:stop:ack:nack:address-read:address-write:"
+                                "data-read:data-write 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::string text;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string l(line);
+        auto value = [&] { return std::stoi(l.substr(l.rfind(' ') + 1), nullptr, 16); };
+        char hex[4];
+        auto add = [&](const std::string& s) { text += (text.empty() ? "" : " ") + s; };
+        if (l.find(": Start repeat") != std::string::npos) add("Sr");
+        else if (l.find(": Start") != std::string::npos) add("S");
+        else if (l.find(": Stop") != std::string::npos) add("P");
+        else if (l.find(": ACK") != std::string::npos) text += "+";
+        else if (l.find(": NACK") != std::string::npos) text += "-";
+        else if (l.find("Address write: ") != std::string::npos) { std::snprintf(hex, 4, "%02X", value() << 1); add(hex); }
+        else if (l.find("Address read: ") != std::string::npos) { std::snprintf(hex, 4, "%02X", (value() << 1) | 1); add(hex); }
+        else if (l.find("Data ") != std::string::npos) { std::snprintf(hex, 4, "%02X", value()); add(hex); }
+    }
+    pclose(pipe);
+    return text;
+#endif
+}
+
+TEST(ProbeTrace, TheWaveformDecodesIntoExactlyWhatWasSent)
+{
+    const std::string vcd = TempPath("trace.vcd");
+    std::remove(vcd.c_str());
+    ASSERT_EQ(RunProbe({"--vcd", vcd, "-a", "1", "COM1"}).status, 0);
+
+    std::ifstream in(vcd);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string file = text.str();
+    EXPECT_EQ(file.rfind("$version", 0), 0u);
+    EXPECT_NE(file.find("$var wire 1 ! scl $end"), std::string::npos);
+    EXPECT_NE(file.find("$var wire 1 \" sda $end"), std::string::npos);
+    EXPECT_NE(file.find("#0\n$dumpvars\n1!\n1\"\n$end\n"), std::string::npos) << "idle bus at time 0";
+    EXPECT_FALSE(Exists(vcd + ".partial"));
+
+    const std::string decoded = DecodeWithSigrok(vcd);
+    if (decoded.empty())
+        GTEST_SKIP() << "sigrok-cli is not available";
+    // sigrok's decoder looks for address bits after every start, so the empty
+    // start and stop with which a conversion begins reads as part of the
+    // start that follows it.
+    EXPECT_EQ(decoded,
+              "S 92+ AC+ 03+ P S 92+ EE+ P "
+              "S 92+ AC+ Sr 93+ 8B- P S 92+ AA+ Sr 93+ 15+ 90- P");
+}
+
+TEST(ProbeTrace, NoFileIsLeftWhenTheRunFailsAndAnUnwritableFileStopsItFirst)
+{
+    const std::string vcd = TempPath("failed.vcd");
+    std::remove(vcd.c_str());
+    EXPECT_EQ(RunProbe({"--vcd", vcd, "COM4"}).status, 2);
+    EXPECT_FALSE(Exists(vcd));
+    EXPECT_FALSE(Exists(vcd + ".partial"));
+
+    const auto r = RunProbe({"--vcd", TempPath("no/such/dir/x.vcd"), "COM1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+    ASSERT_NE(Sim::Find("COM1"), nullptr);
+    EXPECT_EQ(Sim::Find("COM1")->DriverCalls(), 0u) << "nothing went on the bus";
+}
+
+}  // namespace
