@@ -105,10 +105,10 @@ bool Adapter::BeginCall()
     return goesThrough;
 }
 
-void Adapter::EndCall(Call call, bool ok, bool cts)
+void Adapter::EndCall(Call call, bool ok)
 {
     if (recording_)
-        record_.push_back({calls_ - 1, Clock::Now(), call, ok, rts_, dtr_, Scl(), Sda(), cts});
+        record_.push_back({calls_ - 1, Clock::Now(), call, ok, rts_, dtr_, Scl(), Sda(), Sda()});
 }
 
 void Adapter::DriveLine(bool& line, bool asserted)
@@ -129,7 +129,7 @@ bool Adapter::DriverOpen(std::string& why)
     const bool ok = through && !openFails_ && !open_;
     if (ok)
         open_ = true;
-    EndCall(Call::Open, ok, Sda());
+    EndCall(Call::Open, ok);
     return ok;
 }
 
@@ -138,7 +138,7 @@ bool Adapter::DriverSetRts(bool asserted)
     const bool ok = BeginCall() && open_;
     if (ok)
         DriveLine(rts_, asserted);
-    EndCall(Call::SetRts, ok, Sda());
+    EndCall(Call::SetRts, ok);
     return ok;
 }
 
@@ -147,7 +147,7 @@ bool Adapter::DriverSetDtr(bool asserted)
     const bool ok = BeginCall() && open_;
     if (ok)
         DriveLine(dtr_, asserted);
-    EndCall(Call::SetDtr, ok, Sda());
+    EndCall(Call::SetDtr, ok);
     return ok;
 }
 
@@ -156,7 +156,7 @@ bool Adapter::DriverGetCts(bool& ctsOn)
     const bool ok = BeginCall() && open_;
     if (ok)
         ctsOn = Sda();  // CTS is wired to SDA
-    EndCall(Call::GetCts, ok, Sda());
+    EndCall(Call::GetCts, ok);
     return ok;
 }
 
@@ -164,7 +164,7 @@ bool Adapter::DriverClose()
 {
     const bool ok = BeginCall() && open_;
     open_ = false;  // given up even when the device has gone
-    EndCall(Call::Close, ok, Sda());
+    EndCall(Call::Close, ok);
     return ok;
 }
 

@@ -36,7 +36,7 @@ struct Sample {
     bool dtr;
     bool scl;
     bool sda;  // the wired-AND
-    bool cts;  // the input line (reads SDA); what GetCts reported when it went through
+    bool cts;  // the input line, which reads SDA
 };
 
 class Adapter {
@@ -113,7 +113,7 @@ public:
 
 private:
     bool BeginCall();  // counts the call; false when it is to fail
-    void EndCall(Call call, bool ok, bool cts);
+    void EndCall(Call call, bool ok);  // records the levels it left
     void DriveLine(bool& line, bool asserted);
     void Settle();
 
