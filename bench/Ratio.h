@@ -12,6 +12,8 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}  // plain text: it goes into notes
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -29,6 +31,17 @@ public:
         if (n == times_.end() || d == times_.end() || d->second.second <= 0)
             return;
         std::printf("ratio  %-58s %8.3f\n", label.c_str(), n->second.second / (d->second.second * scale));
+    }
+
+    // Prints a benchmark's CPU time per iteration as a share of a span of
+    // real time, in parts per million.
+    void PrintShare(const std::string& label, const std::string& name, double spanSeconds) const
+    {
+        const auto n = times_.find(name);
+        if (n == times_.end())
+            return;
+        // Times are in the benchmarks' default unit, nanoseconds.
+        std::printf("share  %-58s %8.3f ppm\n", label.c_str(), n->second.second / (spanSeconds * 1e9) * 1e6);
     }
 
 private:

@@ -100,3 +100,7 @@ bool Close(Handle port)
 }
 
 }  // namespace SerialLines
+
+namespace SerialLines {
+std::string OpenError() { return FakeLines::openFails ? "the fake port does not open" : ""; }
+}  // namespace SerialLines
