@@ -2,7 +2,6 @@
 // and its behaviour on a pseudo-terminal, which has no modem lines.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -14,6 +13,7 @@
 #include "bus/I2C.h"
 #include "bus/SerialLinesPosix.h"
 #include "sensor/Sensor.h"
+#include "tests/OpenHandles.h"
 
 namespace {
 
@@ -206,26 +206,15 @@ TEST_F(PseudoTerminal, LineOperationsFailSilentlyAndReadingsAreRefused)
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor is released";
 }
 
-long OpenDescriptors()
-{
-    long n = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir))
-            ++n;
-        closedir(dir);
-    }
-    return n;
-}
-
 TEST_F(PseudoTerminal, TenThousandReopensLeaveNoDescriptorBehind)
 {
-    const long before = OpenDescriptors();
+    const long before = OpenHandles();
     for (int i = 0; i < 10000; ++i) {
         I2C::OpenPort(path_);
         ASSERT_GE(I2C::PortHandle, 0);
         I2C::ClosePort();
     }
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(OpenHandles(), before);
 }
 
 }  // namespace

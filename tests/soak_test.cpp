@@ -14,39 +14,17 @@
 #include <random>
 #include <string>
 
+#include "tests/OpenHandles.h"
 #include "ui/DisplayText.h"
 #include "ui/Unit1.h"
 #include "ui/forms/Headless.h"
 #include "sim/Simulation.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dirent.h>
-#endif
 
 namespace {
 
 using namespace std::chrono_literals;
 using Forms::Headless::Of;
-
-// Open descriptors (POSIX) or handles (Windows) of this process.
-long OpenHandles()
-{
-#ifdef _WIN32
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return static_cast<long>(count);
-#else
-    long n = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir))
-            ++n;
-        closedir(dir);
-    }
-    return n;
-#endif
-}
 
 double Room(std::chrono::milliseconds t, double offset)
 {
