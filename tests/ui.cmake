@@ -24,3 +24,22 @@ endif()
 # The window's behaviour with no toolkit: the headless widget set.
 thermo_test(ui_cycle_test SOURCES ui_cycle_test.cpp
   LIBS thermo_window thermo_forms_headless thermo_sim)
+
+# The main routine itself, on the headless widget set with scripted events.
+thermo_test(ui_main_test SOURCES ui_main_test.cpp
+  LIBS thermo_window thermo_forms_headless thermo_sim)
+
+# The Qt window on the offscreen platform (its own main: the QApplication
+# comes before any widget).
+if(TARGET thermo_forms_qt)
+  thermo_test(ui_qt_test SOURCES ui_qt_test.cpp
+    LIBS thermo_window thermo_forms_qt thermo_sim)
+endif()
+
+# The demo under Xvfb, watched with xprop (skipped when Xvfb or xprop is
+# missing). Only ever the demo: the real program would open /dev/ttyS0.
+if(TARGET ds162x-thermometer-demo AND NOT WIN32)
+  add_test(NAME ui_demo_xprop
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ui_demo_xprop.sh $<TARGET_FILE:ds162x-thermometer-demo>)
+  set_tests_properties(ui_demo_xprop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+endif()

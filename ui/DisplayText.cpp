@@ -27,8 +27,6 @@ std::string ThreeDigits(long value)
 
 }  // namespace
 
-const std::string kNoReading = std::string("---.---") + kDegreesCelsius;
-
 std::string FormatReading(int units)
 {
     // The magnitude in thousandths, halves away from zero: units / 256 is

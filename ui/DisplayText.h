@@ -3,8 +3,8 @@
 
 #include <string>
 
-// Shown when there is no reading: "---.---°C".
-extern const std::string kNoReading;
+// Shown when there is no reading: "---.---°C" (U+00B0 in UTF-8).
+inline constexpr char kNoReading[] = "---.---\xC2\xB0" "C";
 
 // A reading in units of 1/256 degC (-32768..32767) as "23.500°C": three
 // decimals with exact halves rounded away from zero, a full stop whatever

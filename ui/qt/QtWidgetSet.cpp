@@ -163,6 +163,9 @@ void Window::PlaceInTabOrder(QWidget* control, int position)
     tabOrder_.emplace_back(position, control);
     std::stable_sort(tabOrder_.begin(), tabOrder_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The chain is a ring: Qt leaves it alone where the order already holds
+    // going round it, so which control comes first after the window is set
+    // by the focus on first show.
     for (std::size_t i = 1; i < tabOrder_.size(); ++i)
         QWidget::setTabOrder(tabOrder_[i - 1].second, tabOrder_[i].second);
 }
@@ -219,11 +222,15 @@ void Window::PlaceOnFirstShow()
     shownBefore_ = true;
 
     if (position_ == TPosition::poDesktopCenter) {
+        // The frame is what goes in the middle; where the platform cannot
+        // tell its size before the window is mapped, the client area does.
+        winId();
         const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
         if (s) {
-            QRect r(QPoint(0, 0), size());
-            r.moveCenter(s->virtualGeometry().center());
-            move(r.topLeft());
+            const QRect desktop = s->virtualGeometry();
+            const QSize frame = frameGeometry().size();
+            move(desktop.x() + (desktop.width() - frame.width()) / 2,
+                 desktop.y() + (desktop.height() - frame.height()) / 2);
         }
     } else {
         move(Scaled(designLeft_), Scaled(designTop_));

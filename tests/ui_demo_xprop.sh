@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Runs the demo (the program on the simulated adapter, never the real one) on
+# a private Xvfb server and watches its window from outside, as a taskbar
+# would: _NET_WM_ICON_NAME follows the display, _NET_WM_NAME stays
+# "DS1621/1624". With xdotool it also changes the address from the keyboard,
+# and reads the icon name while the window is unmapped.
+#
+#   tests/ui_demo_xprop.sh path/to/ds162x-thermometer-demo
+#
+# Exit status 77 (skipped) when Xvfb or xprop is missing.
+set -u
+
+demo=${1:?usage: $0 DEMO}
+case $(basename "$demo") in
+  *-demo) ;;
+  *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
+esac
+
+for tool in Xvfb xprop xwininfo; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+demo_pid=
+cleanup() {
+  [[ -n $demo_pid ]] && kill "$demo_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n1 "$work/display")
+export XDG_RUNTIME_DIR=$work
+unset QT_QPA_PLATFORM
+
+"$demo" >"$work/demo.log" 2>&1 &
+demo_pid=$!
+
+window=
+for _ in $(seq 100); do
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"DS1621\/1624"/ {print $1; exit}')
+  [[ -n $window ]] && break
+  sleep 0.1
+done
+[[ -n $window ]] || fail "no window called DS1621/1624 appeared; demo said: $(cat "$work/demo.log")"
+
+prop() {  # the UTF-8 value of a property, without quotes
+  xprop -id "$window" "$1" 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p'
+}
+reading='^-?[0-9]+\.[0-9]{3}°C$'
+placeholder='---.---°C'
+
+check_caption() {
+  local name
+  name=$(prop _NET_WM_NAME)
+  [[ $name == "DS1621/1624" ]] || fail "_NET_WM_NAME is '$name'"
+}
+
+# Waits up to $2 tenths of a second for the icon name to match $1.
+wait_icon_name() {
+  local pattern=$1 tenths=$2 name=
+  for _ in $(seq "$tenths"); do
+    name=$(prop _NET_WM_ICON_NAME)
+    check_caption
+    [[ $name =~ $pattern ]] && { echo "$name"; return 0; }
+    sleep 0.1
+  done
+  fail "icon name '$name' never matched $pattern"
+}
+
+# At start-up the title is the program's name; two ticks later a reading.
+first=$(prop _NET_WM_ICON_NAME)
+[[ $first == "DS1621/1624" || $first =~ $reading ]] || fail "icon name at start-up is '$first'"
+shown=$(wait_icon_name "$reading" 50)
+echo "first reading: $shown"
+
+if ! command -v xdotool >/dev/null; then
+  echo "xdotool not installed: the keyboard part is left out"
+  exit 0
+fi
+
+xdotool windowfocus --sync "$window" 2>/dev/null || fail "cannot focus the window"
+sleep 0.3
+
+# Tab to the address list, End: ADDR7, where no chip answers. The placeholder
+# shows at once and stays.
+xdotool key --window "$window" Tab End
+wait_icon_name "^---\.---°C$" 5 >/dev/null
+sleep 2.5
+[[ $(prop _NET_WM_ICON_NAME) == "$placeholder" ]] || fail "ADDR7 has no chip, yet '$(prop _NET_WM_ICON_NAME)'"
+
+# Home: ADDR0 again, and the window out of sight (unmapped, as a window
+# manager does with a minimised one). The reading still reaches the server.
+xdotool key --window "$window" Home
+wait_icon_name "^---\.---°C$" 5 >/dev/null
+xdotool windowunmap "$window"
+shown=$(wait_icon_name "$reading" 40)
+echo "reading while unmapped: $shown"
+check_caption
+echo "PASS"
