@@ -1,0 +1,97 @@
+// Modem-control lines through the Win32 communications functions.
+//
+// The port is opened by its name as given ("COM1", or "\\.\COM10" for the
+// ports that need the device namespace), for exclusive use and without
+// overlapped I/O. The DCB, the time-outs and the buffers are never read or
+// written: baud rate, framing and flow control stay whatever they were, and
+// only EscapeCommFunction moves the lines.
+#define WIN32_LEAN_AND_MEAN
+#include "bus/SerialLines.h"
+#include "bus/SerialLinesWin32.h"
+
+#include <string>
+
+namespace SerialLines {
+namespace Win32 {
+namespace {
+
+const Calls kSystem{::CreateFileA, ::EscapeCommFunction, ::GetCommModemStatus, ::CloseHandle};
+Calls calls = kSystem;
+
+// The last failed open, for OpenError.
+bool openFailed = false;
+std::string failedName;
+DWORD failedCode = ERROR_SUCCESS;
+
+bool Escape(Handle port, DWORD function)
+{
+    return calls.EscapeCommFunction(ToHandle(port), function) != FALSE;
+}
+
+// The system's message for an error code, without its closing line break.
+std::string SystemMessage(DWORD code)
+{
+    char text[256] = {};
+    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, 0, text, sizeof text, nullptr);
+    std::string message(text, n);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    if (message.empty())
+        message = "error";
+    return message + " (" + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+const Calls& SystemCalls() { return kSystem; }
+
+Calls Use(const Calls& replacement)
+{
+    Calls before = calls;
+    calls = replacement;
+    return before;
+}
+
+}  // namespace Win32
+
+Handle Open(const std::string& name)
+{
+    const HANDLE port = Win32::calls.CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                 0,  // exclusive
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                 nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+        // Only the code is kept here; the text is looked up when asked for.
+        Win32::openFailed = true;
+        Win32::failedCode = ::GetLastError();
+        Win32::failedName = name;
+        return kInvalidHandle;
+    }
+    Win32::openFailed = false;
+    return Win32::FromHandle(port);
+}
+
+std::string OpenError()
+{
+    if (!Win32::openFailed)
+        return {};
+    return Win32::failedName + ": " + Win32::SystemMessage(Win32::failedCode);
+}
+
+bool SetRts(Handle port, bool asserted) { return Win32::Escape(port, asserted ? SETRTS : CLRRTS); }
+bool SetDtr(Handle port, bool asserted) { return Win32::Escape(port, asserted ? SETDTR : CLRDTR); }
+
+bool GetCts(Handle port, bool& ctsOn)
+{
+    DWORD status = 0;
+    if (!Win32::calls.GetCommModemStatus(Win32::ToHandle(port), &status))
+        return false;
+    ctsOn = (status & MS_CTS_ON) != 0;
+    return true;
+}
+
+bool Close(Handle port) { return Win32::calls.CloseHandle(Win32::ToHandle(port)) != FALSE; }
+
+}  // namespace SerialLines
