@@ -2,6 +2,11 @@
 #pragma once
 
 #ifdef _WIN32
+// Only kernel32 is needed here. NOGDI keeps wingdi.h's macros (such as
+// DEFAULT_CHARSET) out of the way of the form layer's own names.
+#ifndef NOGDI
+#define NOGDI
+#endif
 #include <windows.h>
 #else
 #include <dirent.h>
