@@ -43,3 +43,12 @@ if(TARGET ds162x-thermometer-demo AND NOT WIN32)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ui_demo_xprop.sh $<TARGET_FILE:ds162x-thermometer-demo>)
   set_tests_properties(ui_demo_xprop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 endif()
+
+# The whole program on Qt, from its main routine to a clean exit after the
+# window is closed.
+if(TARGET thermo_forms_qt)
+  add_executable(ui_qt_program_test ${PROJECT_SOURCE_DIR}/ui/main.cpp ui_qt_program_test.cpp)
+  target_link_libraries(ui_qt_program_test PRIVATE thermo_window thermo_forms_qt thermo_sim)
+  add_test(NAME ui_qt_program_test COMMAND ui_qt_program_test)
+  set_tests_properties(ui_qt_program_test PROPERTIES TIMEOUT 30 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()

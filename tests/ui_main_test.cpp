@@ -87,10 +87,14 @@ protected:
 TEST_F(MainRoutine, OpensThePortOnceTheFormIsLoadedAndEndsWithTheWindow)
 {
     bool shownInLoop = false;
+    std::vector<std::string> titles;
     Headless::Post([&] { shownInLoop = Headless::Of(*Form1).visible; });
     PostTick();
     PostTick();
-    Headless::Post([] { Headless::Of(*Form1).UserCloses(); });
+    Headless::Post([&] {
+        titles = Headless::Of(*Forms::Application).titles;
+        Headless::Of(*Form1).UserCloses();
+    });
     PostTick();  // queued behind the close: must never run
 
     EXPECT_EQ(ThermometerMain(), 0);
@@ -109,8 +113,7 @@ TEST_F(MainRoutine, OpensThePortOnceTheFormIsLoadedAndEndsWithTheWindow)
     EXPECT_TRUE(shownInLoop);
 
     // The title as the desktop saw it: the program's name, then the reading.
-    EXPECT_EQ(Headless::Of(app).titles,
-              (std::vector<std::string>{"DS1621/1624", "21.500\xC2\xB0" "C"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"DS1621/1624", "21.500\xC2\xB0" "C"}));
 
     // The close closed the port, and nothing touched it after that.
     ASSERT_FALSE(com1->Record().empty());

@@ -526,6 +526,11 @@ void TApplication::Run()
         mainForm_->Hide();
     }
     DestroyForms();
+
+    // The toolkit goes with the last window, here and not at static
+    // destruction, when the toolkit's own globals may be gone already.
+    peer_.reset();
+    widgets_.reset();
 }
 
 void TApplication::Terminate()

@@ -338,7 +338,8 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     // Shows the main form and runs the message loop until the main form
-    // closes; then hides and destroys the forms. No handler runs after it.
+    // closes; then hides and destroys the forms and lets the widget set go.
+    // No handler runs after it.
     void Run();
 
     // Ends the message loop; events that are still queued are dropped.

@@ -1,0 +1,70 @@
+// The whole program on Qt (offscreen), started by its own main routine: one
+// DS1621 on COM1; when the port opens, a timer is set that closes the window
+// the way the window manager's close box does, once the first reading is
+// due. The program must then have shown the reading, closed the port, let go
+// of its window and ended with status 0; a crash on the way out fails too.
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bus/I2C.h"
+#include "sim/Simulation.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+std::string shownAtClose;
+
+void CheckAtExit()
+{
+    const Sim::Adapter* com1 = Sim::Find("COM1");
+    const char* fault = nullptr;
+    if (shownAtClose != "21.500\xC2\xB0" "C")
+        fault = "the first reading was not shown two ticks after start-up";
+    else if (!com1 || com1->IsOpen())
+        fault = "the port was left open";
+    else if (Form1 != nullptr)
+        fault = "the window outlived the message loop";
+    if (fault) {
+        std::fprintf(stderr, "FAIL: %s (shown: '%s')\n", fault, shownAtClose.c_str());
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "PASS\n");
+}
+
+// The user, as far as this test needs one.
+class User : public I2C::LineRecorder {
+public:
+    void AfterDriverCall(const I2C::LineSample& sample) override
+    {
+        if (sample.call != I2C::DriverCall::Open || closeSet_)
+            return;
+        closeSet_ = true;
+        QTimer::singleShot(2400, [] {
+            shownAtClose = Form1->temp->Caption();
+            dynamic_cast<QWidget&>(Form1->Peer()).close();
+        });
+    }
+
+private:
+    bool closeSet_ = false;
+};
+
+User user;
+
+struct Setup {
+    Setup()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        Sim::Reset();
+        Sim::Attach("COM1").AddDS1621(0).SetTemperature(21.5);
+        Sim::Clock::FollowRealTime(true);
+        I2C::SetLineRecorder(&user);
+        std::atexit(CheckAtExit);  // after the simulation's own statics: runs before they go
+    }
+} setup;
+
+}  // namespace
