@@ -12,11 +12,11 @@
 class TForm1 : public Forms::TForm {
 public:
     // Published: the form resource fills these in and names these handlers.
-    Forms::TTimer* Timer1;
-    Forms::TLabel* temp;
-    Forms::TComboBox* ic_addr;
-    Forms::TComboBox* com_port;
-    Forms::TLabel* Label1;
+    Forms::TTimer* Timer1 = nullptr;
+    Forms::TLabel* temp = nullptr;
+    Forms::TComboBox* ic_addr = nullptr;
+    Forms::TComboBox* com_port = nullptr;
+    Forms::TLabel* Label1 = nullptr;
 
     void Timer1Timer(Forms::TObject* Sender);
     void FormCreate(Forms::TObject* Sender);
