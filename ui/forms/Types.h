@@ -17,10 +17,16 @@ inline constexpr TColor clBtnFace = clSystemColor | 15;
 inline constexpr bool IsSystemColor(TColor c) { return (c & 0xFF000000) == clSystemColor; }
 inline constexpr int SystemColorIndex(TColor c) { return static_cast<int>(c & 0xFF); }
 
-// Character sets a font asks for (the Windows numbering).
+// Character sets a font asks for (the Windows numbering). <windows.h> has
+// the same names as macros with the same values; where it came first, its
+// macros stand in for these (write them unqualified).
 using TFontCharset = std::uint8_t;
+#ifndef DEFAULT_CHARSET
 inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+#endif
+#ifndef EASTEUROPE_CHARSET
 inline constexpr TFontCharset EASTEUROPE_CHARSET = 238;
+#endif
 
 // A font as the form designer states it. Height is the character height in
 // pixels at the form's design resolution (PixelsPerInch); a backend scales
