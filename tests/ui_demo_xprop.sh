@@ -77,6 +77,15 @@ wait_icon_name() {
   fail "icon name '$name' never matched $pattern"
 }
 
+# A dialog frame: no minimise or maximise box, not resizable, yet a window
+# manager may minimise it (from the taskbar) and close it.
+read -r _ flags functions decorations _ < <(xprop -id "$window" _MOTIF_WM_HINTS | tr -d ',' | sed 's/.*= //' | sed 's/^/x /')
+(( flags & 3 )) || fail "no Motif functions and decorations: $flags"
+(( functions & 8 )) || fail "the window manager may not minimise the window: functions $functions"
+(( functions & 32 )) || fail "the window manager may not close the window: functions $functions"
+(( !(functions & (2 | 16)) )) || fail "the window may be resized or maximised: functions $functions"
+(( !(decorations & (4 | 32 | 64)) )) || fail "a resize handle or min/max box: decorations $decorations"
+
 # At start-up the title is the program's name; two ticks later a reading.
 first=$(prop _NET_WM_ICON_NAME)
 [[ $first == "DS1621/1624" || $first =~ $reading ]] || fail "icon name at start-up is '$first'"

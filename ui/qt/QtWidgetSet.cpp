@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -149,6 +151,7 @@ void Window::SetFont(const TFont& font)
 void Window::Show()
 {
     PlaceOnFirstShow();
+    AllowMinimiseFromTaskbar();
     show();
 }
 
@@ -460,22 +463,118 @@ std::unique_ptr<TimerPeer> WidgetSet::CreateTimer(TimerEvents& events)
 
 // ---- the window system -------------------------------------------------------
 
+#if defined(__linux__)
+namespace {
+
+// The few libxcb entry points used here, taken from the libxcb that Qt's
+// platform plugin has loaded already, so the program links nothing more.
+struct XcbCookie {
+    unsigned int sequence;
+};
+struct XcbAtomReply {
+    std::uint8_t responseType, pad;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint32_t atom;
+};
+struct Xcb {
+    int (*flush)(xcb_connection_t*) = nullptr;
+    XcbCookie (*internAtom)(xcb_connection_t*, std::uint8_t, std::uint16_t, const char*) = nullptr;
+    XcbAtomReply* (*internAtomReply)(xcb_connection_t*, XcbCookie, void**) = nullptr;
+    XcbCookie (*changeProperty)(xcb_connection_t*, std::uint8_t, std::uint32_t, std::uint32_t,
+                                std::uint32_t, std::uint8_t, std::uint32_t, const void*) = nullptr;
+};
+
+template <class F>
+void Find(void* library, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(dlsym(library, name));
+}
+
+const Xcb& XcbCalls()
+{
+    static const Xcb xcb = [] {
+        Xcb calls;
+        if (void* library = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+            Find(library, "xcb_flush", calls.flush);
+            Find(library, "xcb_intern_atom", calls.internAtom);
+            Find(library, "xcb_intern_atom_reply", calls.internAtomReply);
+            Find(library, "xcb_change_property", calls.changeProperty);
+        }
+        return calls;
+    }();
+    return xcb;
+}
+
+xcb_connection_t* X11Connection()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;  // null: not on X11
+}
+
+}  // namespace
+#endif
+
+// The frame's buttons are one thing, what the window manager may do with the
+// window another: a dialog frame shows no minimise box, yet the program is
+// minimised from its taskbar entry. Qt ties the two together in the Motif
+// hints, so they are written again here, before the window is first mapped.
+void Window::AllowMinimiseFromTaskbar()
+{
+#if defined(__linux__)
+    const Xcb& xcb = XcbCalls();
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !xcb.internAtom || !xcb.internAtomReply || !xcb.changeProperty)
+        return;
+    if (borderStyle_ == TFormBorderStyle::bsNone)
+        return;  // no frame: Qt's hints say so already
+
+    // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+    enum : std::uint32_t { kFunctions = 1, kDecorations = 2 };
+    enum : std::uint32_t { kResize = 2, kMove = 4, kMinimise = 8, kMaximise = 16, kClose = 32 };
+    enum : std::uint32_t { kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16,
+                           kMinimiseBox = 32, kMaximiseBox = 64 };
+    const bool sizeable = borderStyle_ == TFormBorderStyle::bsSizeable;
+    const bool dialog = borderStyle_ == TFormBorderStyle::bsDialog;
+    std::uint32_t functions = kMove | kMinimise;
+    std::uint32_t decorations = kBorder | kTitle;
+    if (borderIcons_ & biSystemMenu) {
+        functions |= kClose;
+        decorations |= kMenu;
+    }
+    if (sizeable) {
+        functions |= kResize;
+        decorations |= kResizeHandle;
+    }
+    if (!dialog && (borderIcons_ & biMinimize))
+        decorations |= kMinimiseBox;
+    if (!dialog && (borderIcons_ & biMaximize)) {
+        functions |= kMaximise;
+        decorations |= kMaximiseBox;
+    }
+    const std::uint32_t hints[5] = {kFunctions | kDecorations, functions, decorations, 0, 0};
+
+    static const char name[] = "_MOTIF_WM_HINTS";
+    XcbAtomReply* atom = xcb.internAtomReply(
+        connection, xcb.internAtom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return;
+    constexpr std::uint8_t kReplace = 0;
+    xcb.changeProperty(connection, kReplace, static_cast<std::uint32_t>(winId()), atom->atom,
+                       atom->atom, 32, 5, hints);
+    std::free(atom);
+#endif
+}
+
 // On X11 Qt buffers requests in its xcb connection until the event loop
 // waits. xcb_flush sends them; it is looked up in the libxcb that Qt's
 // platform plugin has loaded already, so the program links nothing more.
 void FlushWindowSystem()
 {
 #if defined(__linux__)
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
-        return;  // not on X11: nothing buffered that way
-    using XcbFlush = int (*)(xcb_connection_t*);
-    static XcbFlush xcbFlush = [] {
-        void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
-        return xcb ? reinterpret_cast<XcbFlush>(dlsym(xcb, "xcb_flush")) : nullptr;
-    }();
-    if (xcbFlush && x11->connection())
-        xcbFlush(x11->connection());
+    const Xcb& xcb = XcbCalls();
+    if (xcb_connection_t* connection = X11Connection(); connection && xcb.flush)
+        xcb.flush(connection);
 #endif
 }
 

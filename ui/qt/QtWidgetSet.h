@@ -51,6 +51,7 @@ private:
     void UpdateFlags();
     void UpdateSize();
     void PlaceOnFirstShow();
+    void AllowMinimiseFromTaskbar();
 
     Forms::FormEvents& events_;
     int pixelsPerInch_ = 96;
