@@ -716,6 +716,27 @@ TEST_F(Win32Window, MinimisedWithItsTaskbarButtonItKeepsMeasuring)
     EXPECT_TRUE(formBack);
 }
 
+// A click on the taskbar button (or Alt+Tab) activates the application
+// window; the form takes over, with the focus on the port list.
+TEST_F(Win32Window, ActivatingTheApplicationWindowActivatesTheForm)
+{
+    int step = 0;
+    HWND active = nullptr, focus = nullptr;
+    LoopProbe::Run(app, [&] {
+        if (step++ == 0) {
+            ::SetFocus(ic_addr);
+            ::SetActiveWindow(appWindow);
+            return true;
+        }
+        active = ::GetActiveWindow();
+        focus = ::GetFocus();
+        ::PostMessageW(form, WM_CLOSE, 0, 0);
+        return false;
+    });
+    EXPECT_EQ(active, form);
+    EXPECT_EQ(focus, com_port);
+}
+
 TEST_F(Win32Window, MinimisingTheFormMinimisesTheApplication)
 {
     Form1->Show();

@@ -95,7 +95,6 @@ void Application::SetTitle(const std::string& utf8)
 void Application::SetMainForm(Forms::FormPeer* form)
 {
     mainForm_ = dynamic_cast<Window*>(form);
-    formHiddenWithMinimize_ = false;
     if (mainForm_)
         mainForm_->SetOwner(window_);
 }
@@ -106,27 +105,15 @@ void Application::ShowTaskbarButton()
         ::ShowWindow(window_, SW_SHOWNORMAL);
 }
 
-// ---- minimising ----------------------------------------------------------------
+// ---- activation ----------------------------------------------------------------
 
-// Minimised with its taskbar button, the application window takes the main
-// form with it; restored, it brings the form back. The timer is not
-// touched: the button keeps showing each new title.
-void Application::FollowMinimize(WPARAM sizeType)
-{
-    if (!mainForm_)
-        return;
-    HWND form = mainForm_->Handle();
-    if (sizeType == SIZE_MINIMIZED) {
-        if (::IsWindowVisible(form)) {
-            formHiddenWithMinimize_ = true;
-            ::ShowWindow(form, SW_HIDE);
-        }
-    } else if (sizeType == SIZE_RESTORED && formHiddenWithMinimize_) {
-        formHiddenWithMinimize_ = false;
-        ::ShowWindow(form, SW_SHOW);
-    }
-}
-
+// Minimised with its taskbar button (SC_MINIMIZE, left to DefWindowProc),
+// the application window takes the forms it owns with it: the system hides
+// owned windows with their owner and shows them again when it is restored.
+// The timer is not touched: the button keeps showing each new title.
+//
+// Active itself (the taskbar button was clicked, or Alt+Tab chose it), the
+// application window hands the activation on to the main form.
 void Application::ActivateMainForm()
 {
     if (!mainForm_ || ::GetActiveWindow() != window_ || ::IsIconic(window_))
@@ -203,9 +190,6 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
 LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SIZE:
-        FollowMinimize(wParam);
-        return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
             ::PostMessageW(window_, kActivateMainForm, 0, 0);

@@ -121,14 +121,12 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void TrimSystemMenu();
-    void FollowMinimize(WPARAM sizeType);
     void ActivateMainForm();
     void Dispatch(MSG& message);
     static bool IsAltF4(const MSG& message);
 
     HWND window_ = nullptr;
     Window* mainForm_ = nullptr;
-    bool formHiddenWithMinimize_ = false;
     bool running_ = false;
     bool quit_ = false;
     bool loopEnded_ = false;
