@@ -1,7 +1,8 @@
 # The window on the Win32 widget set, under Wine (it needs an X display:
 # scripts/test-windows.sh starts an Xvfb when there is none); the icon,
-# version and manifest the Windows programs carry; and that each program is
-# one .exe that needs only the system's DLLs.
+# version and manifest the Windows programs carry; and that they are GUI
+# programs. (win32_imports, in win32.cmake, checks that they need no DLL
+# beside the system's.)
 if(NOT WIN32 OR NOT TARGET thermo_forms_win32 OR NOT TARGET thermo_sim)
   return()
 endif()
@@ -36,7 +37,7 @@ target_compile_definitions(ui_win32_resources_test PRIVATE
   THERMO_VERSION_MINOR=${PROJECT_VERSION_MINOR})
 
 foreach(program ds162x-thermometer ds162x-thermometer-demo)
-  add_test(NAME ui_win32_pe_${program}
+  add_test(NAME ui_win32_gui_${program}
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${program}>
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/wine/check-pe.cmake)
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/wine/check-gui-program.cmake)
 endforeach()

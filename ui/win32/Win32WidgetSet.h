@@ -35,7 +35,6 @@ class Label;
 // ---- text, sizes, colours, fonts -------------------------------------------
 
 std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& wide);
 
 // The screen's resolution (LOGPIXELSY): what the desktop's font size
 // setting changes.
@@ -214,7 +213,6 @@ private:
     Forms::TFormStyle formStyle_ = Forms::TFormStyle::fsNormal;
     Forms::TPosition position_ = Forms::TPosition::poDesigned;
     Forms::TColor color_ = Forms::clBtnFace;
-    GdiObject<HBRUSH> ownBrush_;  // for a colour that is not a system colour
     Forms::TFont font_;
     GdiObject<HFONT> hfont_;
     bool shownBefore_ = false;
@@ -338,7 +336,6 @@ public:
 
     // The message-only window that receives the ticks.
     HWND Handle() const { return window_; }
-    bool Running() const { return running_; }
     static constexpr UINT_PTR kTimerId = 1;
 
 private:
