@@ -25,20 +25,10 @@ std::string ToString(const std::vector<BusEvent>& events)
 
 void BusMonitor::See(bool scl, bool sda, std::size_t call)
 {
-    if (!wireSeen_) {
-        wireSeen_ = true;
-        scl_ = scl;
-        sda_ = sda;
-        return;
-    }
-    const bool sclWas = scl_;
-    const bool sdaWas = sda_;
-    scl_ = scl;
-    sda_ = sda;
-
-    if (scl && sclWas && sda != sdaWas) {
-        // SDA moved while SCL is high: START (falling) or STOP (rising). A
-        // byte cut short by either is dropped.
+    switch (edges_.See(scl, sda)) {
+    case WireEdge::Stop:
+    case WireEdge::Start:
+        // A byte cut short by either is dropped.
         if (sda) {
             Emit(BusEvent::Kind::Stop, call);
             inTransfer_ = false;
@@ -48,8 +38,11 @@ void BusMonitor::See(bool scl, bool sda, std::size_t call)
         }
         clocks_ = 0;
         shift_ = 0;
-    } else if (scl && !sclWas && inTransfer_) {
-        // Rising SCL: eight data bits, then the acknowledge.
+        break;
+    case WireEdge::ClockRose:
+        if (!inTransfer_)
+            break;
+        // Eight data bits, then the acknowledge.
         if (clocks_ < 8) {
             shift_ = static_cast<std::uint8_t>((shift_ << 1) | (sda ? 1 : 0));
             ++clocks_;
@@ -58,6 +51,10 @@ void BusMonitor::See(bool scl, bool sda, std::size_t call)
             clocks_ = 0;
             shift_ = 0;
         }
+        break;
+    case WireEdge::ClockFell:
+    case WireEdge::None:
+        break;
     }
 }
 

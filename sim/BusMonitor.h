@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/WireEdge.h"
+
 namespace Sim {
 
 struct BusEvent {
@@ -44,9 +46,7 @@ private:
     bool keeping_ = false;
     std::vector<BusEvent> events_;
 
-    bool wireSeen_ = false;
-    bool scl_ = true;
-    bool sda_ = true;
+    WireEdges edges_;
     bool inTransfer_ = false;  // between a START and its STOP
     int clocks_ = 0;
     std::uint8_t shift_ = 0;

@@ -6,28 +6,12 @@ Chip::Chip(std::uint8_t address) : address_(address) {}
 
 void Chip::SeeWire(bool scl, bool sda)
 {
-    if (!wireSeen_) {
-        // Plugged in: whatever the lines do now is no edge.
-        wireSeen_ = true;
-        scl_ = scl;
-        sda_ = sda;
-        return;
-    }
-    const bool sclWas = scl_;
-    const bool sdaWas = sda_;
-    scl_ = scl;
-    sda_ = sda;
-
-    if (scl && sclWas && sda != sdaWas) {
-        // SDA moved while SCL is high: a bus condition, not data.
-        if (sda)
-            StopSeen();
-        else
-            StartSeen();
-    } else if (scl && !sclWas) {
-        ClockRose(sda);
-    } else if (!scl && sclWas) {
-        ClockFell();
+    switch (edges_.See(scl, sda)) {
+    case WireEdge::Start: StartSeen(); break;  // SDA moved while SCL is high:
+    case WireEdge::Stop: StopSeen(); break;    // a bus condition, not data
+    case WireEdge::ClockRose: ClockRose(sda); break;
+    case WireEdge::ClockFell: ClockFell(); break;
+    case WireEdge::None: break;
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "sim/WireEdge.h"
+
 namespace Sim {
 
 class Chip {
@@ -68,9 +70,7 @@ private:
     bool acknowledge_ = true;
     bool holdsSdaLow_ = false;
 
-    bool wireSeen_ = false;
-    bool scl_ = true;
-    bool sda_ = true;
+    WireEdges edges_;
 
     Mode mode_ = Mode::Idle;
     int clocks_ = 0;            // SCL pulses of this byte so far, 9 with the ack
