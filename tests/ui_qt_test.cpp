@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/Simulation.h"
+#include "tests/WindowFixture.h"
 #include "ui/DisplayText.h"
 #include "ui/Unit1.h"
 #include "ui/qt/QtWidgetSet.h"
@@ -35,21 +36,11 @@ QString Degrees(const char* number)
     return QString::fromUtf8(number) + QString::fromUtf8("\xC2\xB0" "C");
 }
 
-class QtWindow : public ::testing::Test {
+class QtWindow : public WindowOnTwoPorts {
 protected:
     void SetUp() override
     {
-        Sim::Reset();
-        com1 = &Sim::Attach("COM1");
-        com1->AddDS1621(0).SetTemperature(21.5);
-        com2 = &Sim::Attach("COM2");
-        com2->AddDS1624(0).SetTemperature(-7.25);
-        com1->StartRecording();
-        com2->StartRecording();
-
-        app.Initialize();
-        app.SetTitle("DS1621/1624");
-        app.CreateForm(Form1);
+        WindowOnTwoPorts::SetUp();
         window = dynamic_cast<QtForms::Window*>(&Form1->Peer());
         temp = dynamic_cast<QLabel*>(&Form1->temp->Peer());
         label1 = dynamic_cast<QLabel*>(&Form1->Label1->Peer());
@@ -57,8 +48,6 @@ protected:
         com_port = dynamic_cast<QComboBox*>(&Form1->com_port->Peer());
         ASSERT_TRUE(window && temp && label1 && ic_addr && com_port);
     }
-
-    void TearDown() override { Sim::Reset(); }
 
     // Design pixels on this screen (the offscreen screen is 96 dpi, where
     // this is the identity).
@@ -97,9 +86,6 @@ protected:
         Form1->Timer1Timer(Form1->Timer1);
     }
 
-    Forms::TApplication app;
-    Sim::Adapter* com1 = nullptr;
-    Sim::Adapter* com2 = nullptr;
     QtForms::Window* window = nullptr;
     QLabel* temp = nullptr;
     QLabel* label1 = nullptr;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/Simulation.h"
+#include "tests/WindowFixture.h"
 #include "ui/Unit1.h"
 #include "ui/win32/Win32WidgetSet.h"
 
@@ -190,22 +191,11 @@ private:
 
 // ---- the fixture -------------------------------------------------------------------
 
-class Win32Window : public ::testing::Test {
+class Win32Window : public WindowOnTwoPorts {
 protected:
     void SetUp() override
     {
-        Sim::Reset();
-        com1 = &Sim::Attach("COM1");
-        com1->AddDS1621(0).SetTemperature(21.5);
-        com2 = &Sim::Attach("COM2");
-        com2->AddDS1624(0).SetTemperature(-7.25);
-        com1->StartRecording();
-        com2->StartRecording();
-
-        app.Initialize();
-        app.SetTitle("DS1621/1624");
-        app.CreateForm(Form1);
-
+        WindowOnTwoPorts::SetUp();
         appPeer = dynamic_cast<Win32Forms::Application*>(&app.Peer());
         window = dynamic_cast<Win32Forms::Window*>(&Form1->Peer());
         temp = dynamic_cast<Win32Forms::Label*>(&Form1->temp->Peer());
@@ -222,8 +212,6 @@ protected:
 
         CountHandlerRuns();
     }
-
-    void TearDown() override { Sim::Reset(); }
 
     // The change handlers and FormClose, counted as they run.
     void CountHandlerRuns()
@@ -264,9 +252,6 @@ protected:
                                                       [call](const Sim::Sample& s) { return s.call == call; }));
     }
 
-    Forms::TApplication app;
-    Sim::Adapter* com1 = nullptr;
-    Sim::Adapter* com2 = nullptr;
     Win32Forms::Application* appPeer = nullptr;
     Win32Forms::Window* window = nullptr;
     Win32Forms::Label* temp = nullptr;

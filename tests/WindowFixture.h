@@ -1,0 +1,34 @@
+// The desk the window tests of every widget set share: COM1 with a DS1621 at
+// ADDR0 (21.5 degC), COM2 with a DS1624 at ADDR0 (-7.25 degC), both adapters
+// recording, COM3 and COM4 with nothing plugged in; and the main window
+// created as the main routine creates it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "sim/Simulation.h"
+#include "ui/Unit1.h"
+
+class WindowOnTwoPorts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Sim::Reset();
+        com1 = &Sim::Attach("COM1");
+        com1->AddDS1621(0).SetTemperature(21.5);
+        com2 = &Sim::Attach("COM2");
+        com2->AddDS1624(0).SetTemperature(-7.25);
+        com1->StartRecording();
+        com2->StartRecording();
+
+        app.Initialize();
+        app.SetTitle("DS1621/1624");
+        app.CreateForm(Form1);
+    }
+
+    void TearDown() override { Sim::Reset(); }
+
+    Forms::TApplication app;
+    Sim::Adapter* com1 = nullptr;
+    Sim::Adapter* com2 = nullptr;
+};
