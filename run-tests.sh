@@ -26,4 +26,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 step "Windows build and tests under Wine"
 scripts/test-windows.sh build/windows
 
+step "The README's install, into a temporary home"
+scripts/check-install.sh
+
+step "Packages (.deb and Windows zip), checked by their contents"
+scripts/package.sh
+scripts/check-packages.sh
+
 step "All tests passed"

@@ -14,7 +14,7 @@
 namespace Probe {
 namespace {
 
-const char* const kVersion = "ds162x-probe 1.0.0";
+const char* const kVersion = "ds162x-probe " THERMO_VERSION;  // the project's version
 
 std::string Hex(std::uint8_t value)
 {

@@ -2,6 +2,7 @@
 thermo_test(probe_test
   SOURCES probe_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourSim.cpp
   LIBS thermo_probe thermo_sim)
+target_compile_definitions(probe_test PRIVATE THERMO_VERSION="${PROJECT_VERSION}")
 
 # The probe on the POSIX driver, on a pseudo-terminal only.
 if(NOT WIN32)

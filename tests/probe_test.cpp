@@ -80,7 +80,7 @@ TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
     const auto help = RunProbe({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--vcd FILE"), std::string::npos);
-    EXPECT_EQ(RunProbe({"-V"}).out, "ds162x-probe 1.0.0\n");
+    EXPECT_EQ(RunProbe({"-V"}).out, "ds162x-probe " THERMO_VERSION "\n");
 }
 
 // The probe's own set-up runs inside Run; faults are switched on through

@@ -9,6 +9,8 @@ endif()
 
 thermo_test(ui_win32_test SOURCES ui_win32_test.cpp
   LIBS thermo_window thermo_forms_win32 thermo_sim)
+# The resources of the widget set (its manifest among them) in a program.
+thermo_test(ui_win32_theme_test SOURCES ui_win32_theme_test.cpp LIBS thermo_forms_win32)
 
 # Xvfb has no window manager: Wine is told so for the window tests, or it
 # waits two seconds for one at every window it hides.

@@ -168,6 +168,8 @@ TEST_P(ProgramResources, HasAVersionResource)
     const std::string version = THERMO_VERSION;
     EXPECT_EQ(VersionString(info, L"FileVersion"), std::wstring(version.begin(), version.end()));
     EXPECT_FALSE(VersionString(info, L"FileDescription").empty());
+    EXPECT_EQ(VersionString(info, L"CompanyName"), L"The DS162x Thermometer authors");
+    EXPECT_EQ(VersionString(info, L"LegalCopyright"), L"Copyright (c) 2026 The DS162x Thermometer authors");
 }
 
 TEST_P(ProgramResources, DeclaresItselfAwareOfTheScreenResolution)

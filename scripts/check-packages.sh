@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Checks the packages that scripts/package.sh made, by their contents only:
+# the .deb is unpacked into a temporary folder, never installed, and no
+# program of either package is started.
+#   .deb  the files it must hold, the icon sizes, Depends from dpkg-shlibdeps,
+#         lintian, desktop-file-validate, appstreamcli validate
+#   .zip  the files it must hold, no debug sections, only system DLLs
+#         imported, GUI programs, the version resource's version
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out=build/package
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$out/linux/CPackConfig.cmake")
+[[ -n $version ]] || { echo "check-packages: no version in $out/linux/CPackConfig.cmake" >&2; exit 1; }
+arch=$(dpkg --print-architecture)
+deb=$out/ds162x-thermometer_${version}_${arch}.deb
+zip=$out/ds162x-thermometer-${version}-windows-x86_64.zip
+
+failures=0
+fail() { echo "check-packages: $*" >&2; failures=$((failures + 1)); }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# ---- the Debian package --------------------------------------------------------
+[[ -f $deb ]] || { echo "check-packages: no $deb" >&2; exit 1; }
+dpkg-deb -x "$deb" "$tmp/deb"
+root=$tmp/deb/usr
+expected=(
+    bin/ds162x-thermometer bin/ds162x-thermometer-demo bin/ds162x-probe
+    share/applications/ds162x-thermometer.desktop
+    share/metainfo/ds162x-thermometer.metainfo.xml
+    share/icons/hicolor/scalable/apps/ds162x-thermometer.svg
+    share/man/man1/ds162x-thermometer.1.gz share/man/man1/ds162x-thermometer-demo.1.gz
+    share/man/man1/ds162x-probe.1.gz
+    share/doc/ds162x-thermometer/README.md share/doc/ds162x-thermometer/copyright
+    share/doc/ds162x-thermometer/changelog.gz
+)
+for f in "${expected[@]}"; do
+    [[ -e $root/$f ]] || fail "$deb has no /usr/$f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+    png=$root/share/icons/hicolor/${size}x${size}/apps/ds162x-thermometer.png
+    file -b "$png" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
+        fail "$deb: /usr/share/icons/hicolor/${size}x${size} has no $size x $size PNG"
+done
+grep -q '^License: MIT$' "$root/share/doc/ds162x-thermometer/copyright" || fail "copyright names no MIT licence"
+grep -q "<release version=\"$version\"" "$root/share/metainfo/ds162x-thermometer.metainfo.xml" ||
+    fail "the metainfo's release is not $version"
+zcat "$root/share/man/man1/ds162x-probe.1.gz" | grep -q "ds162x-thermometer $version" ||
+    fail "the probe's man page is not of version $version"
+
+[[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "$deb: Version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libqt6widgets6; do
+    [[ $depends == *"$lib ("* ]] || fail "$deb: Depends has no versioned $lib: $depends"
+done
+
+lintian --fail-on error,warning "$deb" || fail "lintian: $deb"
+desktop-file-validate "$root/share/applications/ds162x-thermometer.desktop" || fail "desktop-file-validate"
+# The only warning AppStream may give: the ID is not under a domain name, as
+# the project has none to put it under.
+appstreamcli validate --no-net --explain "$root/share/metainfo/ds162x-thermometer.metainfo.xml" >"$tmp/appstream" || true
+if grep -E '^[EW]: ' "$tmp/appstream" | grep -qv ' cid-desktopapp-is-not-rdns '; then
+    cat "$tmp/appstream" >&2
+    fail "appstreamcli validate"
+fi
+
+# ---- the Windows zip -----------------------------------------------------------
+[[ -f $zip ]] || { echo "check-packages: no $zip" >&2; exit 1; }
+top=ds162x-thermometer-${version}-windows-x86_64
+want=$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/ds162x-probe.exe" \
+    "$top/ds162x-thermometer-demo.exe" "$top/ds162x-thermometer.exe")
+have=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
+[[ $have == "$want" ]] || fail "$zip holds"$'\n'"$have"$'\n'"instead of"$'\n'"$want"
+unzip -q "$zip" -d "$tmp/zip"
+objdump=x86_64-w64-mingw32-objdump
+exes=("$tmp/zip/$top"/*.exe)
+for exe in "${exes[@]}"; do
+    name=${exe##*/}
+    if "$objdump" -h "$exe" | grep -q ' \.debug'; then
+        fail "$name has debug sections"
+    fi
+    strings -e l "$exe" | grep -qx "$version" || fail "$name: no version $version in its version resource"
+done
+cmake -DOBJDUMP="$objdump" -P tests/win32.cmake "${exes[@]}" || fail "the zip's programs import DLLs that Windows lacks"
+for exe in ds162x-thermometer.exe ds162x-thermometer-demo.exe; do
+    cmake -DOBJDUMP="$objdump" -DPROGRAM="$tmp/zip/$top/$exe" -P tests/wine/check-gui-program.cmake ||
+        fail "$exe is not a GUI program"
+done
+grep -q $'\r$' "$tmp/zip/$top/README.txt" || fail "README.txt has no Windows line ends"
+
+if ((failures)); then
+    echo "check-packages: $failures failures" >&2
+    exit 1
+fi
+echo "check-packages: $deb and $zip are fine"
