@@ -27,12 +27,21 @@ std::string Digits(unsigned value, int width)
     return text;
 }
 
+int Descriptor(std::FILE* file)
+{
+#ifdef _WIN32
+    return _fileno(file);
+#else
+    return fileno(file);
+#endif
+}
+
 bool FlushToDisk(std::FILE* file)
 {
 #ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
+    return _commit(Descriptor(file)) == 0;
 #else
-    return fsync(fileno(file)) == 0;
+    return fsync(Descriptor(file)) == 0;
 #endif
 }
 
@@ -154,7 +163,7 @@ bool AppendedRows::EndPeriod()
     }
     // Pipes and devices have no disk to reach; their sync failing says nothing.
     struct stat info {};
-    if (fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode) && !FlushToDisk(file_)) {
+    if (fstat(Descriptor(file_), &info) == 0 && S_ISREG(info.st_mode) && !FlushToDisk(file_)) {
         error_ = errno;
         return false;
     }

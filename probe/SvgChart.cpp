@@ -11,7 +11,7 @@ namespace {
 
 // The picture, in pixels.
 constexpr double kWidth = 800;
-constexpr double kLeft = 70, kRight = 780;   // the plot area
+constexpr double kLeft = 70, kRight = 750;   // the plot area
 constexpr double kTop = 50, kBottom = 370;
 constexpr int kLegendColumns = 4;
 
