@@ -36,8 +36,10 @@ std::atomic<int> stopSignal{0};
 
 extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
 
-// Ctrl+C and termination requests end the session at a row boundary instead
-// of the process, while it runs.
+// Ctrl+C, termination requests, a closed terminal and a reader of the rows
+// that went away end the session at a row boundary instead of the process,
+// while it runs: the summary and the chart still come, and no temporary file
+// is left behind.
 class StopSignals {
 public:
     StopSignals()
@@ -55,10 +57,10 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-#ifdef SIGBREAK
+#ifdef _WIN32
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 #else
-    static constexpr int kSignals[] = {SIGINT, SIGTERM};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 #endif
     void (*previous_[std::size(kSignals)])(int) = {};
 };

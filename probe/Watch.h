@@ -34,7 +34,8 @@ public:
     virtual void SleepUntil(std::chrono::milliseconds when);
 };
 
-// A stop has been asked for (SIGINT, SIGTERM, Ctrl+Break) during this session.
+// A stop has been asked for during this session: SIGINT (Ctrl+C), SIGTERM,
+// SIGHUP, SIGPIPE, or Ctrl+Break on Windows.
 bool StopRequested();
 
 // The whole --watch run on the open-and-close cycle of Run: the files, the

@@ -111,6 +111,25 @@ def demo_stopped_by_ctrl_c(demo):
               f"ctrl+c: the summary counts ADDR{address}'s {n} rows: {err}")
 
 
+def demo_reader_gone(demo, work):
+    """Piped into a reader that stops reading (| head): the session ends
+    cleanly at the next row, with the summary and the chart."""
+    svg_path = os.path.join(work, "gone.svg")
+    if os.path.exists(svg_path):
+        os.remove(svg_path)
+    probe = subprocess.Popen([demo, "--watch", "-a", "0", "--svg", svg_path, "COM1"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    probe.stdout.readline()
+    probe.stdout.readline()
+    probe.stdout.close()
+    err = probe.stderr.read()
+    probe.wait(timeout=20)
+    check(probe.returncode == 2, f"reader gone: exit status {probe.returncode}")
+    check("cannot write the standard output" in err and "ADDR0 (0x48): " in err, f"reader gone: {err}")
+    check(os.path.exists(svg_path), "reader gone: the chart is written")
+    ET.parse(svg_path)
+
+
 def demo_files(demo, work):
     csv_path, svg_path = os.path.join(work, "demo.csv"), os.path.join(work, "demo.svg")
     for p in (csv_path, svg_path):
@@ -132,6 +151,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     scenario(program, work)
     demo_stopped_by_ctrl_c(demo)
+    demo_reader_gone(demo, work)
     demo_files(demo, work)
     if failures:
         sys.exit(f"{len(failures)} checks failed")

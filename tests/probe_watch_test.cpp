@@ -354,6 +354,13 @@ TEST(WatchOptions, ABadIntervalOrCountIsRefusedWithStatusTwo)
     EXPECT_NE(error.find("does not go with --watch"), std::string::npos);
 }
 
+TEST(ProbeAddresses, SeveralAddressesGoInOnePassInAscendingOrder)
+{
+    std::ostringstream out, err;
+    EXPECT_EQ(Probe::Run({"-a", "1", "--address", "0", "-a", "1", "COM1"}, out, err), 0);
+    EXPECT_EQ(out.str(), "COM1 ADDR0 (0x48): 21.000°C\nCOM1 ADDR1 (0x49): 21.563°C\n");
+}
+
 TEST(WatchCsv, FieldsAreQuotedWhereTheyNeedItAndTimesAreUtcWithMilliseconds)
 {
     EXPECT_EQ(Probe::CsvField("COM1"), "COM1");
