@@ -47,8 +47,10 @@ struct Options {
     bool version = false;
     WatchOptions watch;
 };
+
 // The addresses to read, in ascending order.
 std::vector<std::uint8_t> SelectedAddresses(const Options& options);
+
 // Parses argv; on a bad command line returns nothing and says why in error.
 std::optional<Options> ParseArguments(const std::vector<std::string>& args, std::string& error);
 
