@@ -22,6 +22,10 @@ std::string OpenFailure(const std::string& name);
 // Gives the conversion that was just started time to finish.
 void WaitForConversion();
 
+// The time that --watch runs on.
+class WatchClock;
+std::unique_ptr<WatchClock> MakeWatchClock();
+
 // Records the session's line changes on port into a VCD writer from now until
 // the trace is destroyed; log is the I2C module's recorder.
 class Trace {

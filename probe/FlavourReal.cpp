@@ -4,6 +4,7 @@
 
 #include "bus/SerialLines.h"
 #include "probe/Flavour.h"
+#include "probe/Watch.h"
 
 namespace Probe {
 
@@ -14,6 +15,21 @@ const char* PortsNote() { return ""; }
 std::string OpenFailure(const std::string&) { return SerialLines::OpenError(); }
 
 void WaitForConversion() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+
+namespace {
+
+class SteadyClock : public WatchClock {
+public:
+    std::chrono::milliseconds Now() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<WatchClock> MakeWatchClock() { return std::make_unique<SteadyClock>(); }
 
 namespace {
 

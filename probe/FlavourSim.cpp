@@ -1,9 +1,13 @@
 // The probe on the simulated adapter: COM1 carries a DS1621 at ADDR0 and a
 // DS1624 at ADDR1; the other ports have no adapter. The simulated clock
 // stands still but for the probe's own wait, so a run takes no real time.
+// A --watch session is the window's demo instead: the clock follows real
+// time, and the chips sit in its slowly drifting room.
 #include <chrono>
 
 #include "probe/Flavour.h"
+#include "probe/Watch.h"
+#include "sim/Room.h"
 #include "sim/Simulation.h"
 
 namespace Probe {
@@ -25,6 +29,29 @@ const char* PortsNote()
 std::string OpenFailure(const std::string&) { return SerialLines::OpenError(); }
 
 void WaitForConversion() { Sim::Clock::Advance(std::chrono::seconds(1)); }
+
+namespace {
+
+class DemoClock : public WatchClock {
+public:
+    void Start() override
+    {
+        if (Sim::Adapter* com1 = Sim::Find("COM1")) {
+            if (Sim::DS162x* chip = com1->ThermometerAt(0))
+                chip->SetTemperatureSource([](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 0.0); });
+            if (Sim::DS162x* chip = com1->ThermometerAt(1)) {
+                chip->SetTemperatureSource([](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, -0.35); });
+                chip->SetConversionTime(std::chrono::milliseconds(800));  // as the window's demo has it
+            }
+        }
+        Sim::Clock::FollowRealTime(true);
+    }
+    std::chrono::milliseconds Now() override { return Sim::Clock::Now(); }
+};
+
+}  // namespace
+
+std::unique_ptr<WatchClock> MakeWatchClock() { return std::make_unique<DemoClock>(); }
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "probe/Probe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include "bus/I2C.h"
 #include "probe/Flavour.h"
 #include "probe/Vcd.h"
+#include "probe/Watch.h"
 #include "sensor/Sensor.h"
 #include "ui/DisplayText.h"
 
@@ -54,18 +56,19 @@ bool IsPortName(const std::string& name)
 
 void Usage(std::ostream& os)
 {
-    os << "Usage: ds162x-probe [--address N] [--vcd FILE] PORT\n"
+    os << "Usage: ds162x-probe [--address N]... [--vcd FILE] PORT\n"
           "Looks for DS1621/DS1624 thermometers on a serial-port I2C adapter.\n"
           "\n"
           "  PORT              " << PortNamesHelp() << "\n" << PortsNote() <<
-          "  -a, --address N   probe address N (0..7, the chip's A2..A0) only;\n"
-          "                    default: all eight\n"
+          "  -a, --address N   probe address N (0..7, the chip's A2..A0) only; may\n"
+          "                    be given more than once; default: all eight\n"
           "      --vcd FILE    record every line change into FILE (Value Change Dump)\n"
           "  -h, --help        show this text\n"
           "  -V, --version     show the version\n"
+       << WatchUsage() <<
           "\n"
-          "Exit status: 0 a chip answered, 1 none did, 2 bad arguments or the port\n"
-          "could not be opened.\n";
+          "Exit status: 0 a chip answered, 1 none did, 2 bad arguments, the port\n"
+          "could not be opened or a file could not be written.\n";
 }
 
 }  // namespace
@@ -86,19 +89,27 @@ std::string ExplainFailure(const std::vector<BusEvent>& events, bool driverFaile
     return "no valid reading";
 }
 
+std::string AddressName(std::uint8_t index)
+{
+    return "ADDR" + std::to_string(index) + " (" + Hex(static_cast<std::uint8_t>(0x48 + index)) + ")";
+}
+
 std::string ResultLine(const Result& r)
 {
-    std::string line = "ADDR" + std::to_string(r.index) + " (" +
-                       Hex(static_cast<std::uint8_t>(0x48 + r.index)) + "): ";
-    return line + (r.valid ? DisplayText(true, r.temperature) : r.why);
+    return AddressName(r.index) + ": " + (r.valid ? DisplayText(true, r.temperature) : r.why);
 }
 
 Result ProbeAddress(std::uint8_t index, BusLog& log)
 {
-    Result result;
-    result.index = index;
     Sensor::StartConversion(index);
     WaitForConversion();
+    return ReadResult(index, log);
+}
+
+Result ReadResult(std::uint8_t index, BusLog& log)
+{
+    Result result;
+    result.index = index;
     log.Clear();
     result.valid = Sensor::ReadTemperature(index, result.temperature);
     if (!result.valid)
@@ -129,7 +140,10 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, std:
                 error = "address must be 0..7, not '" + *v + "'";
                 return std::nullopt;
             }
-            o.address = static_cast<std::uint8_t>((*v)[0] - '0');
+            const auto index = static_cast<std::uint8_t>((*v)[0] - '0');
+            const auto at = std::lower_bound(o.addresses.begin(), o.addresses.end(), index);
+            if (at == o.addresses.end() || *at != index)
+                o.addresses.insert(at, index);
         } else if (a == "--vcd") {
             const std::string* v = value("a file name");
             if (!v) return std::nullopt;
@@ -138,6 +152,9 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, std:
                 return std::nullopt;
             }
             o.vcdPath = *v;
+        } else if (const auto w = ParseWatchOption(args, i, o.watch, error); w != OptionTaken::No) {
+            if (w == OptionTaken::Bad)
+                return std::nullopt;
         } else if (!a.empty() && a[0] == '-') {
             error = "unknown option " + a;
             return std::nullopt;
@@ -158,7 +175,16 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, std:
         error = "'" + o.port + "' is not a port name";
         return std::nullopt;
     }
+    if (!CheckWatchOptions(o.watch, o.vcdPath, error))
+        return std::nullopt;
     return o;
+}
+
+std::vector<std::uint8_t> SelectedAddresses(const Options& options)
+{
+    if (!options.addresses.empty())
+        return options.addresses;
+    return {0, 1, 2, 3, 4, 5, 6, 7};
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -180,6 +206,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
 
     SetUpPorts();
+    if (options->watch.on)
+        return RunWatch(*options, *MakeWatchClock(), out, err);
 
     // The trace file must be writable before anything goes on the bus.
     std::unique_ptr<Vcd::AtomicFile> vcd;
@@ -205,9 +233,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
 
     bool answered = false;
-    for (std::uint8_t index = 0; index < 8; ++index) {
-        if (options->address && *options->address != index)
-            continue;
+    for (const std::uint8_t index : SelectedAddresses(*options)) {
         const Result result = ProbeAddress(index, log);
         answered = answered || result.valid;
         out << options->port << ' ' << ResultLine(result) << std::endl;

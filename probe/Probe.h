@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "probe/BusLog.h"
+#include "probe/WatchOptions.h"
 
 namespace Probe {
 
@@ -23,6 +24,9 @@ struct Result {
 // Reads the events of one ReadTemperature and explains a failed reading.
 std::string ExplainFailure(const std::vector<BusEvent>& events, bool driverFailed);
 
+// "ADDR0 (0x48)": the address index and the chip's bus address.
+std::string AddressName(std::uint8_t index);
+
 // The line the probe prints for a result, e.g. "ADDR0 (0x48): 23.500°C".
 std::string ResultLine(const Result& result);
 
@@ -30,14 +34,23 @@ std::string ResultLine(const Result& result);
 // I2C module's line recorder.
 Result ProbeAddress(std::uint8_t index, BusLog& log);
 
+// Reads the conversion started earlier at one address, and says why when
+// there is no reading.
+Result ReadResult(std::uint8_t index, BusLog& log);
+
 // The command line.
 struct Options {
     std::string port;
-    std::optional<std::uint8_t> address;  // empty: all eight
+    std::vector<std::uint8_t> addresses;  // ascending, each once; empty: all eight
     std::string vcdPath;                  // empty: no trace
     bool help = false;
     bool version = false;
+    WatchOptions watch;
 };
+
+// The addresses to read, in ascending order.
+std::vector<std::uint8_t> SelectedAddresses(const Options& options);
+
 // Parses argv; on a bad command line returns nothing and says why in error.
 std::optional<Options> ParseArguments(const std::vector<std::string>& args, std::string& error);
 

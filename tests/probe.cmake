@@ -4,9 +4,27 @@ thermo_test(probe_test
   LIBS thermo_probe thermo_sim)
 target_compile_definitions(probe_test PRIVATE THERMO_VERSION="${PROJECT_VERSION}")
 
+# The probe as a logger, on the simulated adapter and clock.
+thermo_test(probe_watch_test
+  SOURCES probe_watch_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourSim.cpp
+  LIBS thermo_probe thermo_sim)
+
 # The probe on the POSIX driver, on a pseudo-terminal only.
 if(NOT WIN32)
   thermo_test(probe_pty_test
     SOURCES probe_pty_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourReal.cpp
     LIBS thermo_probe thermo_real)
+endif()
+
+# The logger's files read by Python's csv module and XML parser, and Ctrl+C
+# on the demo probe. Native only: it runs the programs as a user would.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_executable(probe_watch_scenario probe_watch_scenario.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourSim.cpp)
+  target_link_libraries(probe_watch_scenario PRIVATE thermo_probe thermo_sim thermo_options)
+  find_program(THERMO_PYTHON3 python3 REQUIRED)
+  add_test(NAME probe_watch_files
+    COMMAND ${THERMO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/probe_watch_check.py
+            $<TARGET_FILE:ds162x-probe-demo> $<TARGET_FILE:probe_watch_scenario>
+            ${CMAKE_CURRENT_BINARY_DIR}/probe_watch_files)
+  set_tests_properties(probe_watch_files PROPERTIES TIMEOUT 120)
 endif()

@@ -4,24 +4,11 @@
 // before the main routine opens COM1; the simulated time follows the real
 // one, as the chips' conversions do on the desk.
 #include <chrono>
-#include <cmath>
 
+#include "sim/Room.h"
 #include "sim/Simulation.h"
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
-
-// Degrees C in the room at time t: a slow swing of the heating, a shorter
-// one of the air, and each chip a little off the other (where it sits on the
-// board, its own tolerance).
-double RoomTemperature(std::chrono::milliseconds t, double offset)
-{
-    const double s = std::chrono::duration<double>(t).count();
-    return 21.4 + offset
-         + 0.9 * std::sin(kTwoPi * s / 600.0)
-         + 0.12 * std::sin(kTwoPi * s / 47.0);
-}
 
 struct DemoRoom {
     DemoRoom()
@@ -29,10 +16,10 @@ struct DemoRoom {
         Sim::Reset();
         Sim::Adapter& com1 = Sim::Attach("COM1");
         com1.AddDS1621(0).SetTemperatureSource(
-            [](std::chrono::milliseconds t) { return RoomTemperature(t, 0.0); });
+            [](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 0.0); });
         Sim::DS1624& ds1624 = com1.AddDS1624(1);
         ds1624.SetTemperatureSource(
-            [](std::chrono::milliseconds t) { return RoomTemperature(t, -0.35); });
+            [](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, -0.35); });
         // The datasheet's 1 s is the worst case, and the program reads one
         // tick, 1000 ms, after it starts: a chip that slow would miss every
         // other reading by a hair. This one converts as parts on the desk do.

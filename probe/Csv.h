@@ -1,0 +1,91 @@
+// The logger's rows: comma-separated values as RFC 4180 quotes them, one
+// line (LF) per address and period,
+//
+//   time,port,address,celsius,status
+//   2026-12-23T14:55:01.000Z,COM1,0,21.000,ok
+//   2026-12-23T14:55:01.000Z,COM1,2,,no acknowledge at the write address 0x94
+//
+// and where they go: the standard output, or a file that they are appended to
+// and that is on the disk after every period.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "probe/Probe.h"
+
+namespace Probe {
+
+using UtcTime = std::chrono::sys_time<std::chrono::milliseconds>;
+
+inline constexpr char kCsvHeader[] = "time,port,address,celsius,status\n";
+
+// "2026-12-23T14:55:01.000Z": ISO 8601, UTC, milliseconds.
+std::string IsoTime(UtcTime time);
+
+// The field as it goes into a row: in double quotes, with quotes doubled,
+// when it holds a comma, a quote or a line break; as it is otherwise.
+std::string CsvField(std::string_view text);
+
+// The reading exactly as the thermometer shows it, without the unit
+// ("21.563"); empty when there is none.
+std::string Celsius(const Result& result);
+
+// One row, its line end included.
+std::string CsvRow(UtcTime time, const std::string& port, const Result& result);
+
+// Where the rows go.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual bool NeedsHeader() const = 0;
+    virtual bool Write(const std::string& text) = 0;
+    virtual bool EndPeriod() = 0;  // hands the period's rows on; false when that failed
+    virtual std::string Failure() const = 0;  // what could not be written, and why
+};
+
+class StreamRows : public RowSink {
+public:
+    explicit StreamRows(std::ostream& out) : out_(out) {}
+    bool NeedsHeader() const override { return true; }
+    bool Write(const std::string& text) override;
+    bool EndPeriod() override;
+    std::string Failure() const override { return "the standard output"; }
+
+private:
+    std::ostream& out_;
+};
+
+// Rows appended to a file: the header only goes into a new or empty file, and
+// a last row cut short (the power went) is ended before the first new one.
+// Every period is flushed through to the disk.
+class AppendedRows : public RowSink {
+public:
+    AppendedRows() = default;
+    AppendedRows(const AppendedRows&) = delete;
+    AppendedRows& operator=(const AppendedRows&) = delete;
+    ~AppendedRows() override;
+
+    // On failure, error says why in the system's words.
+    bool Open(const std::string& path, std::string& error);
+    // Closes the file and removes it again if Open created it.
+    void Discard();
+
+    bool NeedsHeader() const override { return needsHeader_; }
+    bool Write(const std::string& text) override;
+    bool EndPeriod() override;
+    std::string Failure() const override;  // the file, and why the last Write or EndPeriod failed
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    bool created_ = false;
+    bool needsHeader_ = false;
+    int error_ = 0;
+};
+
+}  // namespace Probe

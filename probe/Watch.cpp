@@ -1,0 +1,334 @@
+#include "probe/Watch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+#include "bus/I2C.h"
+#include "probe/Flavour.h"
+#include "probe/SvgChart.h"
+#include "probe/WholeFile.h"
+#include "sensor/Sensor.h"
+#include "ui/DisplayText.h"
+
+namespace Probe {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The chips' slowest conversion (the DS1624's): every address is read this
+// long after its period began.
+constexpr milliseconds kConversionWait{1000};
+
+// How late a period may begin and still keep its slot. Its readings stay at
+// their time, so its conversions get this much less than a second: well
+// within the DS1621's 750 ms.
+constexpr milliseconds kLateness{250};
+
+// ---- stopping ---------------------------------------------------------------
+
+std::atomic<int> stopSignal{0};
+
+extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
+
+// Ctrl+C, termination requests, a closed terminal and a reader of the rows
+// that went away end the session at a row boundary instead of the process,
+// while it runs: the summary and the chart still come, and no temporary file
+// is left behind.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        stopSignal = 0;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            previous_[i] = std::signal(kSignals[i], OnStopSignal);
+    }
+    ~StopSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            std::signal(kSignals[i], previous_[i]);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+#ifdef _WIN32
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+#else
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+#endif
+    void (*previous_[std::size(kSignals)])(int) = {};
+};
+
+// ---- the session --------------------------------------------------------------
+
+// Three decimals, halves away from zero, with the thermometer's unit.
+std::string MeanText(double celsius)
+{
+    const long long q = std::llround(celsius * 1000);
+    const long long m = q < 0 ? -q : q;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%lld.%03lld", q < 0 ? "-" : "", m / 1000, m % 1000);
+    return text + std::string("\xC2\xB0" "C");
+}
+
+// Why the conversion just started at an address cannot be trusted: empty
+// when the chip took every byte. A chip plugged in after the start would
+// otherwise give its power-up register, 0.000, as a valid reading.
+std::string StartFailure(const BusLog& log)
+{
+    const auto& events = log.Events();
+    const bool refused = std::any_of(events.begin(), events.end(),
+                                     [](const BusEvent& e) { return e.kind == BusEvent::Written && e.ack != 0; });
+    if (!refused && !log.DriverFailed())
+        return {};
+    return "conversion not started: " + ExplainFailure(events, log.DriverFailed());
+}
+
+struct AddressLog {
+    std::uint8_t index = 0;
+    std::string startFailure;  // of this period's conversion
+    std::uint64_t readings = 0, gaps = 0;
+    double min = 0, max = 0, sum = 0;
+    std::vector<ChartSample> samples;  // only when a chart is wanted
+};
+
+class Session {
+public:
+    Session(const Options& options, WatchClock& clock, BusLog& log, RowSink& rows, std::ostream& err)
+        : options_(options), clock_(clock), log_(log), rows_(rows), err_(err)
+    {
+        for (const std::uint8_t index : SelectedAddresses(options)) {
+            addresses_.emplace_back();
+            addresses_.back().index = index;
+        }
+    }
+
+    // The periods, until --count or a stop. False when the rows could not be
+    // written (and that has been said).
+    bool Run();
+
+    void Summary() const;
+    std::vector<ChartLine> Chart() const;
+    bool AnyReading() const
+    {
+        return std::any_of(addresses_.begin(), addresses_.end(), [](const AddressLog& a) { return a.readings > 0; });
+    }
+    UtcTime First() const { return first_; }
+    UtcTime Last() const { return last_; }
+
+private:
+    bool Period(milliseconds begin);  // false: stop here
+    bool Row(AddressLog& address);
+    void Skip(std::uint64_t& slot, milliseconds start, milliseconds late);
+    void Failed()
+    {
+        rowsFailed_ = true;
+        err_ << "ds162x-probe: cannot write " << rows_.Failure() << "\n";
+    }
+
+    const Options& options_;
+    WatchClock& clock_;
+    BusLog& log_;
+    RowSink& rows_;
+    std::ostream& err_;
+    std::vector<AddressLog> addresses_;
+    std::uint64_t periods_ = 0, skipped_ = 0;
+    UtcTime first_{}, last_{};
+    bool anyRow_ = false;
+    bool rowsFailed_ = false;
+};
+
+bool Session::Run()
+{
+    const WatchOptions& w = options_.watch;
+    // The first period begins on a whole second of the clock, so that the
+    // rows' times read evenly.
+    const milliseconds past = clock_.Utc().time_since_epoch() % std::chrono::seconds(1);
+    const milliseconds start = clock_.Now() + (past.count() ? std::chrono::seconds(1) - past : past);
+    for (std::uint64_t slot = 0; w.count == 0 || periods_ < w.count;) {
+        const milliseconds begin = start + w.interval * slot;
+        clock_.SleepUntil(begin);
+        if (StopRequested())
+            break;
+        const milliseconds late = clock_.Now() - begin;
+        if (late > kLateness) {
+            Skip(slot, start, late);
+            continue;
+        }
+        if (!Period(begin))
+            break;
+        ++slot;
+    }
+    return !rowsFailed_;
+}
+
+void Session::Skip(std::uint64_t& slot, milliseconds start, milliseconds late)
+{
+    const milliseconds interval = options_.watch.interval;
+    const std::uint64_t next = static_cast<std::uint64_t>((clock_.Now() - start + interval - milliseconds(1)) / interval);
+    if (skipped_ == 0)
+        err_ << "ds162x-probe: a period began " << late.count() << " ms late (the readings take longer than "
+             << "--interval allows); going on at the next period's time. Said once; the summary counts them.\n";
+    skipped_ += next - slot;
+    slot = next;
+}
+
+bool Session::Period(milliseconds begin)
+{
+    for (AddressLog& a : addresses_) {
+        log_.Clear();
+        Sensor::StartConversion(a.index);
+        a.startFailure = StartFailure(log_);
+    }
+    clock_.SleepUntil(begin + kConversionWait);
+    bool wrote = false;
+    for (AddressLog& a : addresses_) {
+        if (StopRequested() || !Row(a))
+            break;
+        wrote = true;
+    }
+    if (wrote)
+        ++periods_;
+    if (!rowsFailed_ && !rows_.EndPeriod())
+        Failed();
+    return !StopRequested() && !rowsFailed_;
+}
+
+bool Session::Row(AddressLog& a)
+{
+    Result r = ReadResult(a.index, log_);
+    if (r.valid && !a.startFailure.empty()) {
+        r.valid = false;
+        r.why = a.startFailure;
+    }
+    const UtcTime time = clock_.Utc();
+    if (!rows_.Write(CsvRow(time, options_.port, r))) {
+        Failed();
+        return false;
+    }
+    if (!anyRow_)
+        first_ = time;
+    anyRow_ = true;
+    last_ = time;
+    if (r.valid) {
+        a.min = a.readings ? std::min(a.min, r.temperature) : r.temperature;
+        a.max = a.readings ? std::max(a.max, r.temperature) : r.temperature;
+        a.sum += r.temperature;
+        ++a.readings;
+    } else {
+        ++a.gaps;
+    }
+    if (!options_.watch.svgPath.empty())
+        a.samples.push_back({time, r.valid, r.temperature});
+    return true;
+}
+
+void Session::Summary() const
+{
+    if (periods_ == 0) {
+        err_ << "ds162x-probe: no period was read on " << options_.port << "\n";
+        return;
+    }
+    err_ << "ds162x-probe: " << periods_ << (periods_ == 1 ? " period" : " periods") << " on " << options_.port
+         << " from " << IsoTime(first_) << " to " << IsoTime(last_);
+    if (skipped_)
+        err_ << ", " << skipped_ << " skipped";
+    err_ << "\n";
+    for (const AddressLog& a : addresses_) {
+        err_ << "  " << AddressName(a.index) << ": " << a.readings << (a.readings == 1 ? " reading, " : " readings, ")
+             << a.gaps << (a.gaps == 1 ? " gap" : " gaps");
+        if (a.readings)
+            err_ << ", min " << DisplayText(true, a.min) << ", max " << DisplayText(true, a.max) << ", mean "
+                 << MeanText(a.sum / static_cast<double>(a.readings));
+        err_ << "\n";
+    }
+}
+
+std::vector<ChartLine> Session::Chart() const
+{
+    std::vector<ChartLine> lines;
+    for (const AddressLog& a : addresses_)
+        lines.push_back({AddressName(a.index), a.samples});
+    return lines;
+}
+
+std::string ChartTitle(const std::string& port, UtcTime first, UtcTime last)
+{
+    const std::string from = IsoTime(first), to = IsoTime(last);
+    return port + ", " + from.substr(0, 10) + ' ' + from.substr(11, 8) + " to " +
+           (to.substr(0, 10) == from.substr(0, 10) ? "" : to.substr(0, 10) + ' ') + to.substr(11, 8) + " UTC";
+}
+
+}  // namespace
+
+UtcTime WatchClock::Utc() { return std::chrono::floor<milliseconds>(std::chrono::system_clock::now()); }
+
+void WatchClock::SleepUntil(milliseconds when)
+{
+    // In slices, so that a stop request ends the wait within a tenth of a second.
+    for (milliseconds left; !StopRequested() && (left = when - Now()) > milliseconds::zero();)
+        std::this_thread::sleep_for(std::min(left, milliseconds(100)));
+}
+
+bool StopRequested() { return stopSignal != 0; }
+
+int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::ostream& err)
+{
+    // The files first: nothing goes on the bus unless they can be written.
+    StreamRows standardOutput(out);
+    AppendedRows file;
+    RowSink* rows = &standardOutput;
+    std::string why;
+    if (!options.watch.outputPath.empty()) {
+        if (!file.Open(options.watch.outputPath, why)) {
+            err << "ds162x-probe: cannot write " << options.watch.outputPath << ": " << why << "\n";
+            return kUsageOrPortError;
+        }
+        rows = &file;
+    }
+    std::optional<WholeFile> chart;
+    if (!options.watch.svgPath.empty() && !chart.emplace().Open(options.watch.svgPath, why)) {
+        err << "ds162x-probe: cannot write " << options.watch.svgPath << ": " << why << "\n";
+        file.Discard();
+        return kUsageOrPortError;
+    }
+
+    BusLog log;
+    I2C::SetLineRecorder(&log);
+    I2C::OpenPort(options.port);
+    if (I2C::PortHandle == SerialLines::kInvalidHandle) {
+        I2C::SetLineRecorder(nullptr);
+        err << "ds162x-probe: cannot open " << options.port << ": " << OpenFailure(options.port) << "\n";
+        file.Discard();
+        return kUsageOrPortError;
+    }
+
+    clock.Start();
+    Session session(options, clock, log, *rows, err);
+    bool ok = !rows->NeedsHeader() || (rows->Write(kCsvHeader) && rows->EndPeriod());
+    if (!ok)
+        err << "ds162x-probe: cannot write " << rows->Failure() << "\n";
+    else {
+        const StopSignals signals;
+        ok = session.Run();
+    }
+    I2C::ClosePort();
+    I2C::SetLineRecorder(nullptr);
+    session.Summary();
+
+    if (chart && !chart->Commit(SvgChart(ChartTitle(options.port, session.First(), session.Last()), session.Chart()), why)) {
+        err << "ds162x-probe: cannot write " << options.watch.svgPath << ": " << why << "\n";
+        ok = false;
+    }
+    if (!ok)
+        return kUsageOrPortError;
+    return session.AnyReading() ? kChipAnswered : kNoChipAnswered;
+}
+
+}  // namespace Probe

@@ -1,0 +1,385 @@
+// The probe as a logger, on the simulated adapter and the simulated clock:
+// the rows, the schedule, stopping, the files and the chart.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "probe/Csv.h"
+#include "probe/Probe.h"
+#include "probe/SvgChart.h"
+#include "probe/Watch.h"
+#include "tests/SimWatchClock.h"
+#include "ui/DisplayText.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Testing::SimWatchClock;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::vector<std::string>> rows;  // the CSV, split (no field here is quoted)
+};
+
+std::vector<std::string> Split(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string f; std::getline(in, f, ',');)
+        fields.push_back(f);
+    if (!line.empty() && line.back() == ',')
+        fields.emplace_back();
+    return fields;
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& csv)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::stringstream in(csv);
+    for (std::string line; std::getline(in, line);)
+        rows.push_back(Split(line));
+    return rows;
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string TempPath(const std::string& name) { return ::testing::TempDir() + "ds162x_watch_" + name; }
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// COM1 with the probe demo's two chips: a DS1621 at ADDR0 (21.3 reads
+// 21.000) and a DS1624 at ADDR1 (21.59 reads 21.563).
+class Watch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Sim::Reset();
+        com1_ = &Sim::Attach("COM1");
+        com1_->AddDS1621(0).SetTemperature(21.3);
+        com1_->AddDS1624(1).SetTemperature(21.59);
+    }
+
+    Outcome Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "--watch");
+        std::string error;
+        const auto options = Probe::ParseArguments(args, error);
+        EXPECT_TRUE(options) << error;
+        if (!options)
+            return {-1, "", error, {}};
+        std::ostringstream out, err;
+        const int status = Probe::RunWatch(*options, clock_, out, err);
+        return {status, out.str(), err.str(), Rows(out.str())};
+    }
+
+    static std::string At(std::chrono::milliseconds t) { return Probe::IsoTime(Testing::kEpoch + t); }
+
+    Sim::Adapter* com1_ = nullptr;
+    SimWatchClock clock_;
+};
+
+TEST_F(Watch, EveryPeriodHasARowPerAddressAfterOneHeader)
+{
+    const auto r = Run({"--count", "3", "COM1"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.rows.size(), 1u + 3 * 8);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "time,port,address,celsius,status\n");
+    EXPECT_EQ(r.out.find("time,", 1), std::string::npos) << "one header";
+    for (int k = 0; k < 3; ++k) {
+        for (int a = 0; a < 8; ++a) {
+            const auto& row = r.rows[1 + 8 * k + a];
+            ASSERT_EQ(row.size(), 5u);
+            EXPECT_EQ(row[0], At(1s + k * 1s)) << "read a second after the period began";
+            EXPECT_EQ(row[1], "COM1");
+            EXPECT_EQ(row[2], std::to_string(a));
+        }
+        EXPECT_EQ(r.rows[1 + 8 * k][3], "21.000");
+        EXPECT_EQ(r.rows[1 + 8 * k][4], "ok");
+        EXPECT_EQ(r.rows[2 + 8 * k][3], "21.563");
+        EXPECT_EQ(r.rows[3 + 8 * k][3], "");
+        EXPECT_EQ(r.rows[3 + 8 * k][4], "no acknowledge at the write address 0x94");
+    }
+    EXPECT_NE(r.err.find("3 periods on COM1 from " + At(1s) + " to " + At(3s) + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  ADDR0 (0x48): 3 readings, 0 gaps, min 21.000°C, max 21.000°C, mean 21.000°C\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  ADDR7 (0x4F): 0 readings, 3 gaps\n"), std::string::npos) << r.err;
+
+    // --address narrows the set, in ascending order whatever the order given;
+    // no chip answering is exit status 1.
+    const auto some = Run({"--count", "2", "-a", "7", "-a", "1", "-a", "7", "COM1"});
+    ASSERT_EQ(some.rows.size(), 1u + 2 * 2);
+    EXPECT_EQ(some.rows[1][2], "1");
+    EXPECT_EQ(some.rows[2][2], "7");
+    EXPECT_EQ(Run({"--count", "1", "-a", "5", "COM1"}).status, 1);
+}
+
+TEST_F(Watch, ReadingsAreTheThermometersTextWithoutTheUnit)
+{
+    // The DS1624 reads in 1/32 degC: each value is exact in its register.
+    const std::vector<std::pair<double, const char*>> table = {
+        {0.0, "0.000"},     {0.03125, "0.031"},   {-0.0625, "-0.063"}, {25.0625, "25.063"},
+        {-25.0625, "-25.063"}, {-0.5, "-0.500"}, {125.0, "125.000"},    {-55.0, "-55.000"},
+    };
+    auto& chip = *com1_->ThermometerAt(1);
+    for (std::size_t k = 0; k < table.size(); ++k)
+        clock_.At(std::chrono::seconds(k) + 1ms, [&chip, t = table[k].first] { chip.SetTemperature(t); });
+    // Each period's conversion samples at its end, after the change above.
+    const auto r = Run({"--count", std::to_string(table.size()), "-a", "1", "COM1"});
+    ASSERT_EQ(r.rows.size(), 1 + table.size());
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const std::string shown = DisplayText(true, table[k].first);
+        EXPECT_EQ(r.rows[1 + k][3], table[k].second);
+        EXPECT_EQ(r.rows[1 + k][3] + "\xC2\xB0" "C", shown);
+    }
+}
+
+TEST_F(Watch, APeriodBeginsOnItsSlotWhateverTheOnesBeforeItTook)
+{
+    // Each row takes 40 ms of bus time, so at one period a second each
+    // period begins 80 ms late: its readings still come on the second. Its
+    // conversions get 80 ms less, which a DS1624 converting as fast as parts
+    // on the desk do (not at its slowest, 1 s) takes in its stride.
+    clock_.onRow = [](int) { Sim::Clock::Advance(40ms); };
+    com1_->ThermometerAt(1)->SetConversionTime(800ms);
+    const auto r = Run({"--count", "1000", "-a", "0", "-a", "1", "COM1"});
+    ASSERT_EQ(r.rows.size(), 1u + 2000);
+    for (int k : {0, 1, 2, 500, 998, 999}) {
+        EXPECT_EQ(r.rows[1 + 2 * k][0], At(1s + k * 1s)) << k;
+        EXPECT_EQ(r.rows[2 + 2 * k][0], At(1s + k * 1s + 40ms)) << k;
+        EXPECT_EQ(r.rows[2 + 2 * k][4], "ok") << k;
+    }
+    EXPECT_EQ(r.err.find("late"), std::string::npos) << r.err;
+
+    // Fractions of a second, down to milliseconds.
+    SetUp();
+    clock_ = SimWatchClock();
+    const auto frac = Run({"--count", "3", "--interval", "2.5", "-a", "0", "COM1"});
+    ASSERT_EQ(frac.rows.size(), 4u);
+    EXPECT_EQ(frac.rows[3][0], At(1s + 2 * 2500ms));
+}
+
+TEST_F(Watch, AnOverrunGivesUpTheSlotsItRanIntoAndSaysSoOnce)
+{
+    // The second period's reading takes 1.5 s; the fifth's 3.2 s.
+    clock_.onRow = [](int row) {
+        if (row == 1) Sim::Clock::Advance(1500ms);
+        if (row == 4) Sim::Clock::Advance(3200ms);
+    };
+    const auto r = Run({"--count", "6", "-a", "0", "COM1"});
+    ASSERT_EQ(r.rows.size(), 1u + 6);
+    // Slots at 0, 1 s, ...: the second period ends at 3.5 s, so the slots at
+    // 2 and 3 s go, and the third period begins at 4 s.
+    const std::vector<std::chrono::milliseconds> begun = {0s, 1s, 4s, 5s, 6s, 11s};
+    for (std::size_t k = 0; k < begun.size(); ++k)
+        EXPECT_EQ(r.rows[1 + k][0], At(begun[k] + 1s)) << k;
+    std::size_t said = 0;
+    for (std::size_t at = 0; (at = r.err.find("late", at)) != std::string::npos; ++at)
+        ++said;
+    EXPECT_EQ(said, 1u) << r.err;
+    EXPECT_NE(r.err.find("a period began 1500 ms late"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("6 periods on COM1 from " + At(1s) + " to " + At(12s) + ", 6 skipped\n"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(Watch, AChipUnpluggedMidRunLeavesGapsAndIsBackWhenPluggedInAgain)
+{
+    clock_.At(3500ms, [this] { com1_->Remove(1); });
+    clock_.At(6500ms, [this] { com1_->AddDS1624(1).SetTemperature(21.59); });
+    const std::string svg = TempPath("gaps.svg");
+    std::remove(svg.c_str());
+    const auto r = Run({"--count", "8", "-a", "0", "-a", "1", "--svg", svg, "COM1"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.rows.size(), 1u + 16);
+    const std::vector<std::string> status = {
+        "ok", "ok", "ok",
+        "no acknowledge at the write address 0x92", "no acknowledge at the write address 0x92",
+        "no acknowledge at the write address 0x92",
+        // Plugged in after this period's start: its power-up register would
+        // read as 0.000, so there is no reading.
+        "conversion not started: no acknowledge at the write address 0x92",
+        "ok"};
+    for (std::size_t k = 0; k < status.size(); ++k) {
+        EXPECT_EQ(r.rows[1 + 2 * k][4], "ok") << k;
+        EXPECT_EQ(r.rows[2 + 2 * k][4], status[k]) << k;
+        EXPECT_EQ(r.rows[2 + 2 * k][3], status[k] == "ok" ? "21.563" : "") << k;
+    }
+    EXPECT_NE(r.err.find("  ADDR1 (0x49): 4 readings, 4 gaps, min 21.563°C"), std::string::npos) << r.err;
+
+    // The chart: ADDR1's line breaks at the gap, and its last reading is a dot.
+    const std::string chart = Slurp(svg);
+    const std::regex path("<path d=\"([^\"]*)\"");
+    std::vector<std::string> lines;
+    for (auto it = std::sregex_iterator(chart.begin(), chart.end(), path); it != std::sregex_iterator(); ++it)
+        lines.push_back((*it)[1]);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::regex point("[ML][0-9.]+,[0-9.]+");
+    auto count = [](const std::string& d, const std::regex& re) {
+        return std::distance(std::sregex_iterator(d.begin(), d.end(), re), std::sregex_iterator());
+    };
+    EXPECT_EQ(count(lines[0], point), 8);
+    EXPECT_EQ(count(lines[1], point), 4);
+    EXPECT_EQ(count(lines[1], std::regex("M")), 2) << lines[1];
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 2), " Z");
+}
+
+TEST_F(Watch, AStopEndsTheSessionAfterTheCurrentRowWithTheSummary)
+{
+    struct Case {
+        const char* when;
+        std::function<void(SimWatchClock&)> arrange;
+        std::size_t rows;
+        const char* summary;
+    };
+    const std::vector<Case> table = {
+        // Asked for while the third period's first row is written: that row
+        // is finished, the second address is not read.
+        {"during a row", [](SimWatchClock& c) { c.onRow = [](int row) { if (row == 4) std::raise(SIGINT); }; }, 5,
+         "3 periods on COM1 from 2026-12-23T14:55:01.000Z to 2026-12-23T14:55:03.000Z\n"
+         "  ADDR0 (0x48): 3 readings, 0 gaps, min 21.000°C, max 21.000°C, mean 21.000°C\n"
+         "  ADDR1 (0x49): 2 readings, 0 gaps, min 21.563°C, max 21.563°C, mean 21.563°C\n"},
+        // Asked for while the third period's conversions run: no rows of it.
+        {"during the wait", [](SimWatchClock& c) { c.At(2500ms, [] { std::raise(SIGTERM); }); }, 4,
+         "2 periods on COM1 from 2026-12-23T14:55:01.000Z to 2026-12-23T14:55:02.000Z\n"
+         "  ADDR0 (0x48): 2 readings, 0 gaps, min 21.000°C, max 21.000°C, mean 21.000°C\n"
+         "  ADDR1 (0x49): 2 readings, 0 gaps, min 21.563°C, max 21.563°C, mean 21.563°C\n"},
+    };
+    for (const auto& c : table) {
+        SetUp();
+        clock_ = SimWatchClock();
+        c.arrange(clock_);
+        const auto r = Run({"-a", "0", "-a", "1", "COM1"});
+        EXPECT_EQ(r.status, 0) << c.when;
+        ASSERT_EQ(r.rows.size(), 1 + c.rows) << c.when;
+        EXPECT_EQ(r.out.back(), '\n') << c.when;
+        for (const auto& row : r.rows)
+            EXPECT_EQ(row.size(), 5u) << c.when;
+        EXPECT_EQ(r.err, std::string("ds162x-probe: ") + c.summary) << c.when;
+    }
+    // The signals are the process's own again afterwards.
+    EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
+    EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);
+}
+
+TEST_F(Watch, OutputAppendsWithTheHeaderOnlyInANewOrEmptyFileAndEndsACutRow)
+{
+    const std::string csv = TempPath("log.csv");
+    std::remove(csv.c_str());
+    EXPECT_EQ(Run({"--count", "2", "-a", "0", "--output", csv, "COM1"}).out, "");
+    EXPECT_EQ(Run({"--count", "1", "-a", "1", "--output", csv, "COM1"}).status, 0);
+    auto rows = Rows(Slurp(csv));
+    ASSERT_EQ(rows.size(), 1u + 3);
+    EXPECT_EQ(rows[0][0], "time");
+    EXPECT_EQ(rows[3][2], "1");
+
+    // An empty file gets the header; a row cut short is ended first.
+    std::ofstream(csv, std::ios::trunc).close();
+    Run({"--count", "1", "-a", "0", "--output", csv, "COM1"});
+    std::ofstream(csv, std::ios::app | std::ios::binary) << "2026-12-23T14:55:09.000Z,COM1,0,21.0";
+    Run({"--count", "1", "-a", "0", "--output", csv, "COM1"});
+    rows = Rows(Slurp(csv));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][0], "time");
+    EXPECT_EQ(rows[2].size(), 4u) << "the cut row stays as it was";
+    EXPECT_EQ(rows[3][3], "21.000");
+    std::remove(csv.c_str());
+}
+
+TEST_F(Watch, FilesThatCannotBeWrittenStopItBeforeTheBusIsTouched)
+{
+    const std::string dir = ::testing::TempDir();
+    const std::string svg = TempPath("chart.svg");
+    const std::string fresh = TempPath("fresh.csv");
+    std::remove(svg.c_str());
+    std::remove(fresh.c_str());
+    struct Row { std::vector<std::string> args; const char* says; };
+    const std::vector<Row> table = {
+        {{"--output", dir, "COM1"}, "cannot write"},
+        {{"--output", TempPath("no/such/dir/x.csv"), "COM1"}, "cannot write"},
+        {{"--svg", dir, "COM1"}, "not a regular file"},
+        {{"--svg", TempPath("no/such/dir/x.svg"), "COM1"}, "cannot write"},
+        {{"--svg", svg, "--output", fresh, "COM3"}, "cannot open COM3"},
+    };
+    for (const auto& row : table) {
+        const auto r = Run(row.args);
+        EXPECT_EQ(r.status, 2) << row.says;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_EQ(com1_->DriverCalls(), 0u) << "nothing went on the bus";
+    }
+    EXPECT_FALSE(Exists(svg)) << "no chart from a session that never ran";
+    EXPECT_FALSE(Exists(fresh)) << "nor a log file it made";
+
+    ASSERT_EQ(Run({"--count", "1", "--svg", svg, "COM1"}).status, 0);
+    EXPECT_EQ(Slurp(svg).rfind("<?xml", 0), 0u);
+    std::remove(svg.c_str());
+}
+
+TEST(WatchOptions, ABadIntervalOrCountIsRefusedWithStatusTwo)
+{
+    const std::vector<std::vector<std::string>> table = {
+        {"--interval", "0"},   {"--interval", "0.999"}, {"--interval", "-1"},    {"--interval", "1e3"},
+        {"--interval", "abc"}, {"--interval", "86401"},  {"--interval", "1.2345"}, {"--interval", "1."},
+        {"--interval", ""},    {"--interval"},           {"--count", "0"},        {"--count", "x"},
+    };
+    for (auto args : table) {
+        args.insert(args.begin(), "--watch");
+        if (args.size() > 2)
+            args.push_back("COM1");
+        std::ostringstream out, err;
+        EXPECT_EQ(Probe::Run(args, out, err), 2) << args[1];
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find("ds162x-probe: " + args[1]), std::string::npos) << err.str();
+    }
+    std::string error;
+    const auto ok = Probe::ParseArguments({"--watch", "--interval", "2.5", "--count", "7", "COM1"}, error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->watch.interval, std::chrono::milliseconds(2500));
+    EXPECT_EQ(ok->watch.count, 7u);
+
+    EXPECT_FALSE(Probe::ParseArguments({"--svg", "x.svg", "COM1"}, error));
+    EXPECT_EQ(error, "--svg goes with --watch");
+    EXPECT_FALSE(Probe::ParseArguments({"--watch", "--vcd", "x.vcd", "COM1"}, error));
+    EXPECT_NE(error.find("does not go with --watch"), std::string::npos);
+}
+
+TEST(ProbeAddresses, SeveralAddressesGoInOnePassInAscendingOrder)
+{
+    std::ostringstream out, err;
+    EXPECT_EQ(Probe::Run({"-a", "1", "--address", "0", "-a", "1", "COM1"}, out, err), 0);
+    EXPECT_EQ(out.str(), "COM1 ADDR0 (0x48): 21.000°C\nCOM1 ADDR1 (0x49): 21.563°C\n");
+}
+
+TEST(WatchCsv, FieldsAreQuotedWhereTheyNeedItAndTimesAreUtcWithMilliseconds)
+{
+    EXPECT_EQ(Probe::CsvField("COM1"), "COM1");
+    EXPECT_EQ(Probe::CsvField("/dev/a,b"), "\"/dev/a,b\"");
+    EXPECT_EQ(Probe::CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(Probe::CsvField("two\nlines"), "\"two\nlines\"");
+    using namespace std::chrono;
+    EXPECT_EQ(Probe::IsoTime(Probe::UtcTime(milliseconds(0))), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(Probe::IsoTime(Testing::kEpoch + 1s + 7ms), "2026-12-23T14:55:01.007Z");
+    EXPECT_EQ(Probe::IsoTime(Probe::UtcTime(sys_days{year{2028} / 2 / 29}) + 23h + 59min + 59s + 999ms),
+              "2028-02-29T23:59:59.999Z");
+}
+
+TEST(WatchChart, TicksComeInStepsOfOneTwoOrFive)
+{
+    const std::vector<std::pair<double, double>> table = {
+        {0.5, 0.1}, {1.0, 0.2}, {2.3, 0.5}, {7.0, 1}, {12, 2}, {40, 10}, {0.05, 0.01}};
+    for (const auto& [span, step] : table)
+        EXPECT_DOUBLE_EQ(Probe::NiceStep(span, 5), step) << span;
+}
+
+}  // namespace
