@@ -2,8 +2,11 @@
 //
 // The port is opened without waiting for carrier (O_NONBLOCK), without
 // becoming our controlling terminal (O_NOCTTY), and made exclusive with
-// TIOCEXCL. Termios is never read or written: baud rate, framing and flow
-// control stay whatever they were.
+// TIOCEXCL, which TIOCNXCL undoes right before the close: the flag belongs to
+// the tty, not to our descriptor, and would otherwise keep everyone else out
+// for as long as any other descriptor holds the tty open. Termios is never
+// read or written: baud rate, framing and flow control stay whatever they
+// were.
 #include "bus/SerialLines.h"
 #include "bus/SerialLinesPosix.h"
 
@@ -26,6 +29,7 @@ int SysClose(int fd) { return ::close(fd); }
 const Calls kSystem{SysOpen, SysIoctl, SysClose};
 Calls calls = kSystem;
 std::string openError;
+int exclusiveFd = -1;  // the open port, when TIOCEXCL took
 
 int Fd(Handle port) { return static_cast<int>(port); }
 
@@ -74,7 +78,7 @@ Handle Open(const std::string& name)
     Posix::openError.clear();
     // Exclusive use, as a Windows open with share mode 0 gives. A port that
     // refuses it is still used.
-    Posix::calls.ioctl(fd, TIOCEXCL, nullptr);
+    Posix::exclusiveFd = Posix::calls.ioctl(fd, TIOCEXCL, nullptr) == 0 ? fd : -1;
     return fd;
 }
 
@@ -92,6 +96,14 @@ bool GetCts(Handle port, bool& ctsOn)
     return true;
 }
 
-bool Close(Handle port) { return Posix::calls.close(Posix::Fd(port)) == 0; }
+bool Close(Handle port)
+{
+    const int fd = Posix::Fd(port);
+    if (fd >= 0 && fd == Posix::exclusiveFd) {
+        Posix::calls.ioctl(fd, TIOCNXCL, nullptr);  // others may open it again
+        Posix::exclusiveFd = -1;
+    }
+    return Posix::calls.close(fd) == 0;
+}
 
 }  // namespace SerialLines

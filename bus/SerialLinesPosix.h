@@ -8,7 +8,7 @@ namespace SerialLines::Posix {
 
 struct Calls {
     int (*open)(const char* path, int flags);
-    int (*ioctl)(int fd, unsigned long request, int* arg);  // arg null for TIOCEXCL
+    int (*ioctl)(int fd, unsigned long request, int* arg);  // arg null for TIOCEXCL, TIOCNXCL
     int (*close)(int fd);
 };
 

@@ -16,5 +16,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Debian's 64-bit loader itself, not the wrapper that looks for wine32.
 find_program(THERMO_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(THERMO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${THERMO_WINE})
+  # Each run goes through the check of its prefix's seal against the
+  # machine's serial ports (tests/wine/sealed-wine.sh).
+  get_filename_component(thermo_sealed_wine ${CMAKE_CURRENT_LIST_DIR}/../tests/wine/sealed-wine.sh ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${thermo_sealed_wine} ${THERMO_WINE})
 endif()

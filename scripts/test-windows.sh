@@ -10,8 +10,10 @@
 #
 # Runs as any user, root included, with no input: the prefix is created
 # without the Mono and Gecko installers, with Wine's debug output off, and
-# with COM1..COM4 mapped to no device, so that nothing run in it can reach a
-# real serial port (Wine would otherwise map COM1 to /dev/ttyS0).
+# sealed: no COM or LPT name reaches a device (Wine would otherwise map
+# COM1, or the first name left free, to /dev/ttyS0, the machine's console).
+# See tests/wine/seal.sh; every test runs through tests/wine/sealed-wine.sh,
+# which checks the seal before and after it.
 #
 # No display is needed for the tests that exist today. Tests of the Windows
 # window need one: when DISPLAY is unset and the sources have the Windows
@@ -35,33 +37,12 @@ wine_env() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
 }
 
-# Fails when COMn of the prefix resolves to anything that exists. Looks at the
-# prefix's device links only; no device is opened.
-check_ports() {
-    local prefix=$1 n
-    for n in 1 2 3 4; do
-        if [[ -e $prefix/dosdevices/com$n ]]; then
-            die "COM$n in $prefix reaches $(readlink "$prefix/dosdevices/com$n"); refusing to run tests"
-        fi
-    done
-}
-
-# Wine's mount manager maps COMn to the n-th /dev/ttyS*, ttyUSB*, ttyACM* it
-# finds, except for the names listed under HKLM\Software\Wine\Ports. An empty
-# entry maps the name to nothing. The mount manager reads the list when a
-# session starts, so the prefix takes one more session to drop the links.
-unmap_ports() {
-    local prefix=$1 reg=$1/thermo-ports.reg
-    printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n' >"$reg"
-    printf '"COM%d"=""\r\n' 1 2 3 4 >>"$reg"
-    "$WINE" regedit /S "Z:${reg//\//\\}"
-    "$WINESERVER" -w
-    "$WINE" cmd /c exit
-    "$WINESERVER" -w
-}
+# The seal against the machine's ports (COM1..COM256, LPT1..LPT256): how it
+# is made and checked.
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/wine/seal.sh"
 
 prepare_prefix() {
-    local prefix=$1
+    local prefix=$1 why
     [[ -x $WINE ]] || die "no Wine at $WINE (Debian package wine64)"
     mkdir -p "$prefix"
     prefix=$(cd "$prefix" && pwd)
@@ -71,13 +52,23 @@ prepare_prefix() {
     exec 9>"$prefix.lock"
     flock 9
     if [[ ! -f $prefix/.thermo-ready ]]; then
+        # Creating a prefix is a Wine session in a prefix not sealed yet: its
+        # mount manager links COM1 to /dev/ttyS0 before the seal goes on.
+        # Nothing in that session opens a port.
         echo "test-windows: creating the Wine prefix $prefix"
         "$WINE" wineboot -i >/dev/null 2>&1 || die "wineboot failed in $prefix"
         "$WINESERVER" -w
-        unmap_ports "$prefix" >/dev/null 2>&1
         touch "$prefix/.thermo-ready"
     fi
-    check_ports "$prefix"
+    # New or not, a prefix that is not sealed (one made before the seal
+    # covered every name, or changed since) is sealed before anything runs.
+    if why=$(thermo_seal_broken "$prefix"); then
+        echo "test-windows: sealing the ports of $prefix ($why)"
+        thermo_seal_prefix "$prefix" >/dev/null 2>&1
+    fi
+    if why=$(thermo_seal_broken "$prefix"); then
+        die "$why; refusing to run tests"
+    fi
     exec 9>&-
 }
 

@@ -65,7 +65,7 @@ void Chip::ClockFell()
         return;
     case Mode::Receive:
         if (clocks_ == 8) {
-            holdsSdaLow_ = Received(shift_) && acknowledge_;
+            holdsSdaLow_ = Received(shift_) && acknowledge_ && !Refuses(shift_);
         } else if (clocks_ == 9) {
             holdsSdaLow_ = false;  // release the acknowledge
             clocks_ = 0;
@@ -97,7 +97,7 @@ void Chip::AddressByteDone()
         return;
     }
     readRequested_ = (shift_ & 1) != 0;
-    holdsSdaLow_ = true;
+    holdsSdaLow_ = !Refuses(shift_);
     Addressed(readRequested_);
 }
 
@@ -114,6 +114,20 @@ void Chip::AckClockDone()
     } else {
         mode_ = Mode::Receive;
     }
+}
+
+bool Chip::Refuses(std::uint8_t byte)
+{
+    bool refused = false;
+    if (refuseAt_ && (*refuseAt_)-- == 0) {
+        refuseAt_.reset();
+        refused = true;
+    }
+    if (refuseValue_ == byte) {
+        refuseValue_.reset();
+        refused = true;
+    }
+    return refused;
 }
 
 void Chip::SetUpBit()

@@ -8,7 +8,9 @@
 // drives only while SCL is low. Derived chips see whole bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "sim/WireEdge.h"
 
@@ -27,6 +29,16 @@ public:
     // transfer, as if it were not there. Takes effect at the next address.
     void SetAcknowledge(bool acknowledge) { acknowledge_ = acknowledge; }
     bool Acknowledges() const { return acknowledge_; }
+
+    // Fault: the acknowledge of one byte goes missing. The chip takes the
+    // byte as ever (its address still selects it, a command still acts) but
+    // leaves SDA released in the ninth clock, as if the acknowledge had been
+    // lost on the wire; then it acknowledges as before. The byte is chosen
+    // among those the chip would acknowledge from now on (its address bytes
+    // and the bytes written to it): by position, 0 being the next one, or by
+    // value, the next one of that value.
+    void RefuseAcknowledgeAt(std::size_t position) { refuseAt_ = position; }
+    void RefuseAcknowledgeOf(std::uint8_t value) { refuseValue_ = value; }
 
     // ---- the chip's pins (the adapter calls these) -----------------------
 
@@ -65,9 +77,12 @@ private:
     void AddressByteDone();
     void AckClockDone();
     void SetUpBit();
+    bool Refuses(std::uint8_t byte);  // counts a byte the chip acknowledges
 
     std::uint8_t address_;
     bool acknowledge_ = true;
+    std::optional<std::size_t> refuseAt_;  // bytes still to acknowledge before it
+    std::optional<std::uint8_t> refuseValue_;
     bool holdsSdaLow_ = false;
 
     WireEdges edges_;

@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,7 @@ std::string RequestName(unsigned long request)
 {
     switch (request) {
     case TIOCEXCL: return "TIOCEXCL";
+    case TIOCNXCL: return "TIOCNXCL";
     case TIOCMBIS: return "TIOCMBIS";
     case TIOCMBIC: return "TIOCMBIC";
     case TIOCMGET: return "TIOCMGET";
@@ -146,14 +151,36 @@ TEST_F(PosixDriver, SdaReadFollowsTheCtsBitAlone)
     EXPECT_EQ(I2C::SdaRead(), 1) << "an unreadable status reads as a released line";
 }
 
-TEST_F(PosixDriver, ClosingClosesTheDescriptorAndNothingElse)
+// The exclusive use ends right before the close, and only where it began:
+// no other call on the way out.
+TEST_F(PosixDriver, ClosingReleasesThePortItMadeExclusiveThenClosesIt)
 {
-    I2C::OpenPort("COM3");
-    calls.clear();
-    I2C::ClosePort();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].what, "close");
-    EXPECT_EQ(calls[0].fd, 7);
+    const struct {
+        const char* name;
+        int fd;         // what the open returns
+        bool excl;      // whether TIOCEXCL takes
+        std::vector<std::string> closing;
+    } cases[] = {
+        {"exclusive", 7, true, {"ioctl TIOCNXCL", "close"}},
+        {"TIOCEXCL refused", 7, false, {"close"}},
+        {"exclusive again", 7, true, {"ioctl TIOCNXCL", "close"}},
+        {"not opened", -1, true, {"close"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeFd = c.fd;
+        ioctlFails = !c.excl;
+        I2C::OpenPort("COM3");
+        ioctlFails = false;
+        calls.clear();
+        I2C::ClosePort();
+        std::vector<std::string> seen;
+        for (const Call& call : calls) {
+            seen.push_back(call.what);
+            EXPECT_EQ(call.fd, c.fd) << call.what;
+        }
+        EXPECT_EQ(seen, c.closing);
+    }
 }
 
 TEST_F(PosixDriver, AFailedOpenIsSilent)
@@ -204,6 +231,45 @@ TEST_F(PseudoTerminal, LineOperationsFailSilentlyAndReadingsAreRefused)
 
     I2C::ClosePort();
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor is released";
+}
+
+// Whether a program of another user could open the tty now: 0, or the
+// errno of its open. Root passes TIOCEXCL, so a root test asks as nobody.
+int OtherProgramOpens(const std::string& path)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(255);
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// TIOCEXCL marks the tty, not our descriptor: with a second descriptor
+// holding the tty open, it would stay exclusive after our close.
+TEST_F(PseudoTerminal, ClosingLeavesTheTtyOpenableForOthersWhileStillHeld)
+{
+    ASSERT_EQ(chmod(path_.c_str(), 0666), 0);  // our own pty, for anyone
+    const int holder = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+
+    I2C::OpenPort(path_);
+    ASSERT_GE(I2C::PortHandle, 0);
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    EXPECT_EQ(OtherProgramOpens(path_), EBUSY) << "ours while we have it";
+
+    I2C::ClosePort();
+    ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_EQ(OtherProgramOpens(path_), 0) << std::strerror(OtherProgramOpens(path_));
+    close(holder);
 }
 
 TEST_F(PseudoTerminal, TenThousandReopensLeaveNoDescriptorBehind)

@@ -208,6 +208,41 @@ TEST_P(SensorOnSim, AbsentOrSilentChipFailsAfterTheStatusPhase)
     }
 }
 
+// The six acknowledges a reading checks, each missing alone (the chip takes
+// the byte all the same and answers as ever). A refusal in the status phase
+// ends the reading after it, the temperature untouched; one in the
+// temperature phase still writes the temperature from the bytes read. Either
+// way each phase runs to its stop.
+TEST_P(SensorOnSim, EachCheckedAcknowledgeMissingAloneFailsTheReading)
+{
+    const char* const checked[] = {"status W", "Access Config", "status R",
+                                   "temperature W", "Read Temperature", "temperature R"};
+    for (std::size_t refused = 0; refused < 6; ++refused) {
+        SCOPED_TRACE(checked[refused]);
+        Plug();
+        Sensor::StartConversion(pins);
+        Sim::Clock::Advance(GetParam().conversion);
+        chip->RefuseAcknowledgeAt(refused);
+
+        double got = 999;
+        EXPECT_FALSE(Read(got));
+        const auto ack = [&](std::size_t i) { return i == refused ? "- " : "+ "; };
+        std::string wire = "S " + w + ack(0) + "AC" + ack(1) + "Sr " + r + ack(2) +
+                           Hex(chip->Config()) + "- P";
+        if (refused < 3) {
+            EXPECT_EQ(got, 999);
+            EXPECT_EQ(calls, 192u);
+        } else {
+            const std::uint16_t reg = chip->TemperatureRegister();
+            wire += " S " + w + ack(3) + "AA" + ack(4) + "Sr " + r + ack(5) + Hex(reg >> 8) + "+ " +
+                    Hex(reg & 0xFF) + "- P";
+            EXPECT_EQ(got, Quantised(23.4));
+            EXPECT_EQ(calls, 429u);
+        }
+        EXPECT_EQ(seen, wire);
+    }
+}
+
 TEST_P(SensorOnSim, DriverFailingInTheTemperatureBytesFailsTheReading)
 {
     Sensor::StartConversion(pins);

@@ -241,4 +241,28 @@ TEST_F(ChipOnWire, ChipThatDoesNotAcknowledgeTakesNoCommand)
     EXPECT_TRUE(Write(*ds1621, {DS162x::kStartConvert}));
 }
 
+TEST_F(ChipOnWire, ARefusedAcknowledgeMissesOneByteWhichStillCounts)
+{
+    // By value: the configuration written all the same; the next
+    // transfer acknowledged throughout.
+    ds1621->RefuseAcknowledgeOf(DS162x::kAccessConfig);
+    EXPECT_FALSE(Write(*ds1621, {DS162x::kAccessConfig, 0x01}));
+    EXPECT_EQ(adapter->Monitor().Text(), "S 94+ AC- 01+ P");
+    EXPECT_EQ(ReadConfig(*ds1621), 0x89);
+
+    // By position among the bytes it acknowledges, 0 the next: the read
+    // address here. The chip still sends.
+    ds1621->SetTemperature(-25.0);  // 0xE700
+    Sensor::StartConversion(PinsOf(*ds1621));
+    Sim::Clock::Advance(1s);
+    ds1621->RefuseAcknowledgeAt(2);
+    adapter->Monitor().Clear();
+    EXPECT_EQ(Read(*ds1621, DS162x::kReadTemperature, 2), (std::vector<std::uint8_t>{0xE7, 0x00}));
+    EXPECT_EQ(adapter->Monitor().Text(), "S 94+ AA+ Sr 95- E7+ 00- P");
+
+    adapter->Monitor().Clear();
+    EXPECT_TRUE(Write(*ds1621, {DS162x::kAccessConfig, 0x01}));
+    EXPECT_EQ(adapter->Monitor().Text(), "S 94+ AC+ 01+ P");
+}
+
 }  // namespace

@@ -5,8 +5,9 @@
 #   tests/wine/screenshot-demo.sh BUILD_DIR OUTPUT.png [SECONDS]
 #
 # Runs only the demo, ds162x-thermometer-demo.exe, on the simulated adapter,
-# in the build's Wine prefix (prepared by scripts/test-windows.sh --prefix,
-# where COM1..COM4 reach no device). Never the real program.
+# in the build's Wine prefix (prepared and sealed by scripts/test-windows.sh
+# --prefix: no COM or LPT name reaches a device, checked before and after the
+# run by sealed-wine.sh). Never the real program.
 set -euo pipefail
 
 build=$(cd "${1:?usage: $0 BUILD_DIR OUTPUT.png [SECONDS]}" && pwd)
@@ -29,12 +30,16 @@ read -r -t 20 display <"$fifo"
 rm -f "$fifo"
 export DISPLAY=:$display
 
-"$WINE" explorer /desktop=shell,640x480 "$demo" &
+"$source/tests/wine/sealed-wine.sh" "$WINE" explorer /desktop=shell,640x480 "$demo" &
 wine_pid=$!
 cleanup() {
+    local status=$? run=0
     "$WINESERVER" -k 2>/dev/null || true
-    wait "$wine_pid" 2>/dev/null || true
+    # A seal found broken, before or after the run, fails the screenshot.
+    wait "$wine_pid" 2>/dev/null || run=$?
+    ((run != 125)) || status=1
     kill "$xvfb" 2>/dev/null || true
+    exit "$status"
 }
 trap cleanup EXIT
 

@@ -8,4 +8,4 @@ set -euo pipefail
 wine=${1:?usage: $0 WINE PROGRAM.exe}
 program=${2:?usage: $0 WINE PROGRAM.exe}
 [[ -n ${WINEPREFIX:-} ]] || { echo "unmanaged-windows: WINEPREFIX is not set" >&2; exit 1; }
-"$wine" reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" /v Managed /t REG_SZ /d N /f >/dev/null
+"$(dirname "$0")/sealed-wine.sh" "$wine" reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" /v Managed /t REG_SZ /d N /f >/dev/null

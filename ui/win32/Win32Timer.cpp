@@ -2,6 +2,12 @@
 // system posts WM_TIMER when a period has passed and the queue is otherwise
 // idle, so a tick comes through the message loop, never inside a handler,
 // and one that comes due while a handler runs waits for it.
+//
+// Never early: a tick reads a conversion started one period before. The
+// window timer counts in the system's clock ticks (about 15.6 ms), so its
+// WM_TIMER can come up to one of them before the period is over (and anyone
+// may post one). Ticks are due at start + k periods on the steady clock; a
+// WM_TIMER before that only re-arms the timer for what is left.
 #include "ui/win32/Win32WidgetSet.h"
 
 #include <algorithm>
@@ -36,9 +42,30 @@ Timer::~Timer()
 void Timer::Configure(bool enabled, int intervalMs)
 {
     ::KillTimer(window_, kTimerId);
-    running_ = enabled && ::SetTimer(window_, kTimerId,
-                                     static_cast<UINT>(std::max(intervalMs, int{USER_TIMER_MINIMUM})),
-                                     nullptr) != 0;
+    interval_ = std::chrono::milliseconds(std::max(intervalMs, int{USER_TIMER_MINIMUM}));
+    due_ = Clock::now() + interval_;
+    running_ = enabled && Arm(interval_);
+}
+
+bool Timer::Arm(Clock::duration wait)
+{
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    return ::SetTimer(window_, kTimerId, static_cast<UINT>(std::max<long long>(ms, USER_TIMER_MINIMUM)),
+                      nullptr) != 0;
+}
+
+bool Timer::Due()
+{
+    const Clock::time_point now = Clock::now();
+    if (now < due_) {
+        Arm(due_ - now);
+        return false;
+    }
+    due_ += interval_;
+    if (due_ <= now)
+        due_ = now + interval_;  // periods missed are not made up
+    Arm(due_ - now);
+    return true;
 }
 
 LRESULT CALLBACK Timer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -49,7 +76,7 @@ LRESULT CALLBACK Timer::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
     auto* self = reinterpret_cast<Timer*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self && message == WM_TIMER && wParam == kTimerId) {
-        if (self->running_ && EventsOpen())
+        if (self->running_ && self->Due() && EventsOpen())
             self->events_.Tick();
         return 0;
     }

@@ -20,6 +20,7 @@
 #endif
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -339,11 +340,17 @@ public:
     static constexpr UINT_PTR kTimerId = 1;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool Due();  // on a WM_TIMER: whether a period is over; re-arms the timer
+    bool Arm(Clock::duration wait);
 
     Forms::TimerEvents& events_;
     HWND window_ = nullptr;
     bool running_ = false;
+    Clock::duration interval_{};
+    Clock::time_point due_{};  // when the next tick may come
 };
 
 // ---- the widget set ------------------------------------------------------------

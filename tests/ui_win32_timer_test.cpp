@@ -1,0 +1,62 @@
+// The Win32 window's timer on the real clock, under Wine: ticks never come
+// before their period is over, against a DS1624 that needs its whole second,
+// not even when a WM_TIMER arrives early.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "tests/TickWatch.h"
+#include "ui/win32/Win32WidgetSet.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the thread's messages until the deadline, posting each of the early
+// messages at its moment.
+void PumpUntil(TickWatch::Clock::time_point end, std::vector<TickWatch::Clock::time_point> posts,
+               HWND timerWindow)
+{
+    for (;;) {
+        MSG m;
+        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&m);
+            ::DispatchMessageW(&m);
+        }
+        const auto now = TickWatch::Clock::now();
+        if (!posts.empty() && now >= posts.front()) {
+            ::PostMessageW(timerWindow, WM_TIMER, Win32Forms::Timer::kTimerId, 0);
+            posts.erase(posts.begin());
+            continue;
+        }
+        if (now >= end)
+            return;
+        const auto next = posts.empty() ? end : std::min(end, posts.front());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait), QS_ALLINPUT);
+    }
+}
+
+TEST(Win32Timer, TicksNeverComeBeforeTheirPeriodIsOverNotEvenOnAnEarlyWmTimer)
+{
+    TickWatch& chip = TickWatch::OnCom1();
+    TickWatch::Clock::time_point started;
+    {
+        Forms::TApplication app;
+        started = CreateMainWindow(app);
+        auto* timer = dynamic_cast<Win32Forms::Timer*>(&Form1->Timer1->Peer());
+        ASSERT_TRUE(timer);
+
+        // The system's own WM_TIMER comes on time under Wine; these come
+        // half-way through the first two periods, as a real one may come a
+        // clock tick early.
+        PumpUntil(started + 3500ms, {started + 500ms, started + 1500ms}, timer->Handle());
+    }
+    ExpectTicksNeverEarly(chip.Ticks(), started, 3);
+    Sim::Reset();
+}
+
+}  // namespace
