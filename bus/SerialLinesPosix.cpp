@@ -4,6 +4,7 @@
 // becoming our controlling terminal (O_NOCTTY), and made exclusive with
 // TIOCEXCL. Termios is never read or written: baud rate, framing and flow
 // control stay whatever they were.
+#include "bus/PortList.h"
 #include "bus/SerialLines.h"
 #include "bus/SerialLinesPosix.h"
 
@@ -11,7 +12,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +26,17 @@ int SysClose(int fd) { return ::close(fd); }
 const Calls kSystem{SysOpen, SysIoctl, SysClose};
 Calls calls = kSystem;
 std::string openError;
+OpenFailure openFailure;
+
+OpenFault FaultOf(int error)
+{
+    switch (error) {
+    case ENOENT: case ENODEV: case ENXIO: case EIO: return OpenFault::NoSuchPort;
+    case EACCES: case EPERM: return OpenFault::NoAccess;
+    case EBUSY: return OpenFault::InUse;  // another program's TIOCEXCL
+    default: return OpenFault::Other;
+    }
+}
 
 int Fd(Handle port) { return static_cast<int>(port); }
 
@@ -46,32 +57,20 @@ Calls Use(const Calls& replacement)
     return before;
 }
 
-std::string DevicePath(const std::string& name)
-{
-    if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0)
-        return name;
-    int number = 0;
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(name[i])))
-            return name;
-        number = number * 10 + (name[i] - '0');
-    }
-    if (name[3] == '0' || number < 1 || number > 256)
-        return name;
-    return "/dev/ttyS" + std::to_string(number - 1);
-}
-
 }  // namespace Posix
 
 Handle Open(const std::string& name)
 {
-    const std::string path = Posix::DevicePath(name);
+    const std::string path = PortList::DevicePath(name);
     const int fd = Posix::calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        Posix::openError = path + ": " + std::strerror(errno);
+        const int error = errno;
+        Posix::openFailure = {Posix::FaultOf(error), std::strerror(error)};
+        Posix::openError = path + ": " + Posix::openFailure.reason;
         return kInvalidHandle;
     }
     Posix::openError.clear();
+    Posix::openFailure = {};
     // Exclusive use, as a Windows open with share mode 0 gives. A port that
     // refuses it is still used.
     Posix::calls.ioctl(fd, TIOCEXCL, nullptr);
@@ -79,6 +78,7 @@ Handle Open(const std::string& name)
 }
 
 std::string OpenError() { return Posix::openError; }
+OpenFailure LastOpenFailure() { return Posix::openFailure; }
 
 bool SetRts(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_RTS, asserted); }
 bool SetDtr(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_DTR, asserted); }
