@@ -10,8 +10,9 @@
 #
 # Runs as any user, root included, with no input: the prefix is created
 # without the Mono and Gecko installers, with Wine's debug output off, and
-# with COM1..COM4 mapped to no device, so that nothing run in it can reach a
-# real serial port (Wine would otherwise map COM1 to /dev/ttyS0).
+# with every COM name (COM1..COM256) mapped to no device, so that nothing run
+# in it can reach a real serial port (Wine would otherwise map COM1, or the
+# first free COM name, to /dev/ttyS0).
 #
 # No display is needed for the tests that exist today. Tests of the Windows
 # window need one: when DISPLAY is unset and the sources have the Windows
@@ -38,24 +39,35 @@ wine_env() {
 # Fails when COMn of the prefix resolves to anything that exists. Looks at the
 # prefix's device links only; no device is opened.
 check_ports() {
-    local prefix=$1 n
-    for n in 1 2 3 4; do
-        if [[ -e $prefix/dosdevices/com$n ]]; then
-            die "COM$n in $prefix reaches $(readlink "$prefix/dosdevices/com$n"); refusing to run tests"
+    local prefix=$1 link
+    for link in "$prefix"/dosdevices/com*; do
+        [[ $link == */com256 && -d $link && ! -L $link ]] && continue  # the guard, below
+        if [[ -e $link || -L $link ]]; then
+            die "${link##*/} in $prefix reaches $(readlink "$link"); refusing to run tests"
         fi
     done
 }
 
-# Wine's mount manager maps COMn to the n-th /dev/ttyS*, ttyUSB*, ttyACM* it
-# finds, except for the names listed under HKLM\Software\Wine\Ports. An empty
-# entry maps the name to nothing. The mount manager reads the list when a
-# session starts, so the prefix takes one more session to drop the links.
+# Wine's mount manager maps each /dev/ttyS*, ttyUSB*, ttyACM* it finds to the
+# next COM name not listed under HKLM\Software\Wine\Ports, at every session
+# start, and makes a Windows device (a dead one, for a name listed empty) for
+# every name it maps. So the mount manager is switched off in the prefix: no
+# COM name leads anywhere, not even to a dead device, and opening one fails
+# as on a machine without it. Should it run all the same, the Ports list
+# maps COM1..COM255 to nothing, and com256 (which that list cannot name) is a
+# directory that its link cannot replace. Links made before are removed.
 unmap_ports() {
     local prefix=$1 reg=$1/thermo-ports.reg
-    printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n' >"$reg"
-    printf '"COM%d"=""\r\n' 1 2 3 4 >>"$reg"
+    printf 'REGEDIT4\r\n\r\n' >"$reg"
+    printf '[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\MountMgr]\r\n' >>"$reg"
+    printf '"Start"=dword:00000004\r\n\r\n' >>"$reg"
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n' >>"$reg"
+    printf '"COM%d"=""\r\n' $(seq 1 255) >>"$reg"
     "$WINE" regedit /S "Z:${reg//\//\\}"
     "$WINESERVER" -w
+    find "$prefix/dosdevices" -maxdepth 1 -name "com*" -type l -delete
+    mkdir -p "$prefix/dosdevices/com256"
+    echo "keeps Wine from mapping a serial device to COM256" >"$prefix/dosdevices/com256/README"
     "$WINE" cmd /c exit
     "$WINESERVER" -w
 }
@@ -70,12 +82,12 @@ prepare_prefix() {
     # One preparation at a time, should two test runs share a build.
     exec 9>"$prefix.lock"
     flock 9
-    if [[ ! -f $prefix/.thermo-ready ]]; then
+    if [[ ! -f $prefix/.thermo-sealed ]]; then
         echo "test-windows: creating the Wine prefix $prefix"
         "$WINE" wineboot -i >/dev/null 2>&1 || die "wineboot failed in $prefix"
         "$WINESERVER" -w
         unmap_ports "$prefix" >/dev/null 2>&1
-        touch "$prefix/.thermo-ready"
+        touch "$prefix/.thermo-sealed"
     fi
     check_ports "$prefix"
     exec 9>&-
