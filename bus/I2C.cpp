@@ -7,6 +7,7 @@ SerialLines::Handle PortHandle = SerialLines::kInvalidHandle;
 namespace {
 
 bool driverFault = false;
+Answers answers;
 DelayHook delayHook = nullptr;
 LineRecorder* recorder = nullptr;
 
@@ -72,6 +73,8 @@ int SdaRead()
     const bool ok = SerialLines::GetCts(PortHandle, cts);
     const int bit = (!ok || cts) ? 1 : 0;
     Note(DriverCall::GetCts, ok, bit);
+    ++answers.samples;
+    answers.sdaSeenHigh = answers.sdaSeenHigh || bit;
     return bit;
 }
 
@@ -129,7 +132,12 @@ int WriteByte(std::uint8_t value)
         else
             SendZero();
     }
-    return ReadBit();  // ninth clock: 0 = acknowledged
+    const int ack = ReadBit();  // ninth clock: 0 = acknowledged
+    if (ack && !answers.nacked) {
+        answers.nacked = true;
+        answers.firstNacked = value;
+    }
+    return ack;
 }
 
 std::uint8_t ReadByte(bool acknowledge)
@@ -141,13 +149,16 @@ std::uint8_t ReadByte(bool acknowledge)
         SendZero();  // more bytes wanted
     else
         SendOne();   // that was the last one
+    answers.lastRead = value;
     return value;
 }
 
-// ---- driver faults and observation ---------------------------------------
+// ---- driver faults, answers and observation ------------------------------
 
 bool DriverFaultSeen() { return driverFault; }
 void ClearDriverFault() { driverFault = false; }
+const Answers& BusAnswers() { return answers; }
+void ClearAnswers() { answers = {}; }
 void SetBusDelayHook(DelayHook hook) { delayHook = hook; }
 void SetLineRecorder(LineRecorder* r) { recorder = r; }
 

@@ -69,6 +69,21 @@ std::uint8_t ReadByte(bool acknowledge);
 bool DriverFaultSeen();
 void ClearDriverFault();
 
+// ---- what the bus answered ------------------------------------------------
+
+// The slave's side of the bus since the last ClearAnswers, summed up as the
+// master goes, at no cost in driver calls: enough to say why a reading
+// failed without keeping a log.
+struct Answers {
+    int samples = 0;               // CTS samples taken
+    bool sdaSeenHigh = false;      // one of them read 1 (an unreadable one does)
+    bool nacked = false;           // a written byte was not acknowledged
+    std::uint8_t firstNacked = 0;  // the first such byte
+    std::uint8_t lastRead = 0;     // the last byte ReadByte returned
+};
+const Answers& BusAnswers();
+void ClearAnswers();
+
 // ---- observation (tests, traces) -----------------------------------------
 
 // Called on every BusDelay. Null (the default) costs one test per delay.

@@ -25,8 +25,21 @@ inline constexpr Handle kInvalidHandle = -1;
 Handle Open(const std::string& name);
 
 // Why the last Open failed, in the system's words (empty after a good one).
-// The thermometer never asks; the adapter probe reports it.
 std::string OpenError();
+
+// The same, sorted into the causes a user can do something about.
+enum class OpenFault : std::uint8_t {
+    None,        // the last open went through
+    NoSuchPort,  // no such device (never there, or unplugged)
+    NoAccess,    // the user may not open it
+    InUse,       // another program holds it
+    Other,
+};
+struct OpenFailure {
+    OpenFault fault = OpenFault::None;
+    std::string reason;  // the system's words, without the device name
+};
+OpenFailure LastOpenFailure();
 
 // Asserts (true) or clears (false) the RTS or DTR output line.
 bool SetRts(Handle port, bool asserted);

@@ -7,6 +7,7 @@
 // for as long as any other descriptor holds the tty open. Termios is never
 // read or written: baud rate, framing and flow control stay whatever they
 // were.
+#include "bus/PortList.h"
 #include "bus/SerialLines.h"
 #include "bus/SerialLinesPosix.h"
 
@@ -14,7 +15,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -30,6 +30,17 @@ const Calls kSystem{SysOpen, SysIoctl, SysClose};
 Calls calls = kSystem;
 std::string openError;
 int exclusiveFd = -1;  // the open port, when TIOCEXCL took
+OpenFailure openFailure;
+
+OpenFault FaultOf(int error)
+{
+    switch (error) {
+    case ENOENT: case ENODEV: case ENXIO: case EIO: return OpenFault::NoSuchPort;
+    case EACCES: case EPERM: return OpenFault::NoAccess;
+    case EBUSY: return OpenFault::InUse;  // another program's TIOCEXCL
+    default: return OpenFault::Other;
+    }
+}
 
 int Fd(Handle port) { return static_cast<int>(port); }
 
@@ -50,32 +61,20 @@ Calls Use(const Calls& replacement)
     return before;
 }
 
-std::string DevicePath(const std::string& name)
-{
-    if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0)
-        return name;
-    int number = 0;
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(name[i])))
-            return name;
-        number = number * 10 + (name[i] - '0');
-    }
-    if (name[3] == '0' || number < 1 || number > 256)
-        return name;
-    return "/dev/ttyS" + std::to_string(number - 1);
-}
-
 }  // namespace Posix
 
 Handle Open(const std::string& name)
 {
-    const std::string path = Posix::DevicePath(name);
+    const std::string path = PortList::DevicePath(name);
     const int fd = Posix::calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        Posix::openError = path + ": " + std::strerror(errno);
+        const int error = errno;
+        Posix::openFailure = {Posix::FaultOf(error), std::strerror(error)};
+        Posix::openError = path + ": " + Posix::openFailure.reason;
         return kInvalidHandle;
     }
     Posix::openError.clear();
+    Posix::openFailure = {};
     // Exclusive use, as a Windows open with share mode 0 gives. A port that
     // refuses it is still used.
     Posix::exclusiveFd = Posix::calls.ioctl(fd, TIOCEXCL, nullptr) == 0 ? fd : -1;
@@ -83,6 +82,7 @@ Handle Open(const std::string& name)
 }
 
 std::string OpenError() { return Posix::openError; }
+OpenFailure LastOpenFailure() { return Posix::openFailure; }
 
 bool SetRts(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_RTS, asserted); }
 bool SetDtr(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_DTR, asserted); }

@@ -18,8 +18,4 @@ const Calls& SystemCalls();
 // Replaces the table; returns the one in force before.
 Calls Use(const Calls& calls);
 
-// "COM1".."COM256" name /dev/ttyS0../dev/ttyS255; any other name is a device
-// path and is used as given.
-std::string DevicePath(const std::string& name);
-
 }  // namespace SerialLines::Posix

@@ -1,11 +1,12 @@
 // Modem-control lines through the Win32 communications functions.
 //
-// The port is opened by its name as given ("COM1", or "\\.\COM10" for the
-// ports that need the device namespace), for exclusive use and without
-// overlapped I/O. The DCB, the time-outs and the buffers are never read or
+// The port is opened by its name, COM1..COM4 exactly as given and COM5 and up
+// through the device namespace ("\\.\COM10"; PortList::DevicePath), for
+// exclusive use and without overlapped I/O. The DCB, the time-outs and the buffers are never read or
 // written: baud rate, framing and flow control stay whatever they were, and
 // only EscapeCommFunction moves the lines.
 #define WIN32_LEAN_AND_MEAN
+#include "bus/PortList.h"
 #include "bus/SerialLines.h"
 #include "bus/SerialLinesWin32.h"
 
@@ -43,6 +44,21 @@ std::string SystemMessage(DWORD code)
     return message + " (" + std::to_string(code) + ")";
 }
 
+OpenFault FaultOf(DWORD code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_UNIT: case ERROR_DEVICE_NOT_CONNECTED:
+        return OpenFault::NoSuchPort;
+    // A port is opened for exclusive use: one that another program has open
+    // is refused as access denied.
+    case ERROR_ACCESS_DENIED: case ERROR_SHARING_VIOLATION: case ERROR_BUSY:
+        return OpenFault::InUse;
+    default:
+        return OpenFault::Other;
+    }
+}
+
 }  // namespace
 
 const Calls& SystemCalls() { return kSystem; }
@@ -58,7 +74,8 @@ Calls Use(const Calls& replacement)
 
 Handle Open(const std::string& name)
 {
-    const HANDLE port = Win32::calls.CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+    const std::string path = PortList::DevicePath(name);
+    const HANDLE port = Win32::calls.CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                                  0,  // exclusive
                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                                  nullptr);
@@ -66,7 +83,7 @@ Handle Open(const std::string& name)
         // Only the code is kept here; the text is looked up when asked for.
         Win32::openFailed = true;
         Win32::failedCode = ::GetLastError();
-        Win32::failedName = name;
+        Win32::failedName = path;
         return kInvalidHandle;
     }
     Win32::openFailed = false;
@@ -78,6 +95,13 @@ std::string OpenError()
     if (!Win32::openFailed)
         return {};
     return Win32::failedName + ": " + Win32::SystemMessage(Win32::failedCode);
+}
+
+OpenFailure LastOpenFailure()
+{
+    if (!Win32::openFailed)
+        return {};
+    return {Win32::FaultOf(Win32::failedCode), Win32::SystemMessage(Win32::failedCode)};
 }
 
 bool SetRts(Handle port, bool asserted) { return Win32::Escape(port, asserted ? SETRTS : CLRRTS); }

@@ -16,9 +16,6 @@ void SetUpPorts();
 // A word on the ports for the usage text ("" when there is nothing to add).
 const char* PortsNote();
 
-// Why the last OpenPort of name failed, as the system tells it.
-std::string OpenFailure(const std::string& name);
-
 // Gives the conversion that was just started time to finish.
 void WaitForConversion();
 

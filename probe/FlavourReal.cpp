@@ -12,8 +12,6 @@ void SetUpPorts() {}
 
 const char* PortsNote() { return ""; }
 
-std::string OpenFailure(const std::string&) { return SerialLines::OpenError(); }
-
 void WaitForConversion() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 
 namespace {

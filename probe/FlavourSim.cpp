@@ -26,8 +26,6 @@ const char* PortsNote()
            "                    ADDR1; no other port has an adapter)\n";
 }
 
-std::string OpenFailure(const std::string&) { return SerialLines::OpenError(); }
-
 void WaitForConversion() { Sim::Clock::Advance(std::chrono::seconds(1)); }
 
 namespace {

@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "bus/I2C.h"
+#include "bus/PortList.h"
 #include "probe/Flavour.h"
 #include "probe/Vcd.h"
 #include "probe/Watch.h"
+#include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 #include "ui/DisplayText.h"
 
@@ -18,48 +20,25 @@ namespace {
 
 const char* const kVersion = "ds162x-probe " THERMO_VERSION;  // the project's version
 
-std::string Hex(std::uint8_t value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    return std::string("0x") + digits[value >> 4] + digits[value & 15];
-}
-
-std::string ByteName(std::uint8_t value)
-{
-    switch (value) {
-    case Sensor::kAccessConfig: return "the Access Config command (0xAC)";
-    case Sensor::kReadTemperature: return "the Read Temperature command (0xAA)";
-    default: break;
-    }
-    return std::string((value & 1) ? "the read address " : "the write address ") + Hex(value);
-}
-
 const char* PortNamesHelp()
 {
 #ifdef _WIN32
-    return "COM1..COM4";
+    return "COM1..COM256, as --list shows them";
 #else
-    return "COM1..COM4 (/dev/ttyS0../dev/ttyS3), or a device path such as /dev/ttyUSB0";
+    return "COM1..COM4 (/dev/ttyS0../dev/ttyS3), a port as --list shows it\n"
+           "                    (ttyUSB0 is /dev/ttyUSB0), or a device path";
 #endif
-}
-
-bool IsPortName(const std::string& name)
-{
-    if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '4')
-        return true;
-#ifndef _WIN32
-    if (name.size() > 1 && name[0] == '/')
-        return true;
-#endif
-    return false;
 }
 
 void Usage(std::ostream& os)
 {
     os << "Usage: ds162x-probe [--address N]... [--vcd FILE] PORT\n"
+          "       ds162x-probe --list\n"
           "Looks for DS1621/DS1624 thermometers on a serial-port I2C adapter.\n"
           "\n"
           "  PORT              " << PortNamesHelp() << "\n" << PortsNote() <<
+          "  -l, --list        list the serial ports, as the thermometer does, with\n"
+          "                    the device behind each\n"
           "  -a, --address N   probe address N (0..7, the chip's A2..A0) only; may\n"
           "                    be given more than once; default: all eight\n"
           "      --vcd FILE    record every line change into FILE (Value Change Dump)\n"
@@ -71,32 +50,29 @@ void Usage(std::ostream& os)
           "could not be opened or a file could not be written.\n";
 }
 
-}  // namespace
-
-std::string ExplainFailure(const std::vector<BusEvent>& events, bool driverFailed)
+// One port a line: the name, the device it opens, and what the system says
+// is behind it.
+void ListPorts(std::ostream& out)
 {
-    if (driverFailed)
-        return "the port refused a line change or status query (no modem lines, or the adapter was unplugged)";
-    for (const auto& e : events) {
-        if (e.kind == BusEvent::Written && e.ack != 0)
-            return "no acknowledge at " + ByteName(e.value);
-        if (e.kind == BusEvent::Read) {
-            if (!(e.value & Sensor::kConfigDone))
-                return "conversion not done (configuration " + Hex(e.value) + ")";
-            break;  // the status is fine; look no further
-        }
+    const std::vector<PortList::Port> ports = PortList::Listed();
+    std::size_t nameWidth = 0, pathWidth = 0;
+    for (const auto& p : ports) {
+        nameWidth = std::max(nameWidth, p.name.size());
+        pathWidth = std::max(pathWidth, p.path.size());
     }
-    return "no valid reading";
+    for (const auto& p : ports) {
+        out << p.name << std::string(nameWidth + 2 - p.name.size(), ' ') << p.path
+            << std::string(pathWidth + 2 - p.path.size(), ' ')
+            << (p.about.empty() ? "(nothing found)" : p.about) << "\n";
+    }
 }
 
-std::string AddressName(std::uint8_t index)
-{
-    return "ADDR" + std::to_string(index) + " (" + Hex(static_cast<std::uint8_t>(0x48 + index)) + ")";
-}
+}  // namespace
 
 std::string ResultLine(const Result& r)
 {
-    return AddressName(r.index) + ": " + (r.valid ? DisplayText(true, r.temperature) : r.why);
+    return Diagnosis::AddressLabel(r.index) + ": " +
+           (r.valid ? DisplayText(true, r.temperature) : r.why);
 }
 
 Result ProbeAddress(std::uint8_t index, BusLog& log)
@@ -113,7 +89,7 @@ Result ReadResult(std::uint8_t index, BusLog& log)
     log.Clear();
     result.valid = Sensor::ReadTemperature(index, result.temperature);
     if (!result.valid)
-        result.why = ExplainFailure(log.Events(), log.DriverFailed());
+        result.why = Diagnosis::ReadingFailed();
     return result;
 }
 
@@ -133,6 +109,8 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, std:
             o.help = true;
         } else if (a == "-V" || a == "--version") {
             o.version = true;
+        } else if (a == "-l" || a == "--list") {
+            o.list = true;
         } else if (a == "-a" || a == "--address") {
             const std::string* v = value("an address 0..7");
             if (!v) return std::nullopt;
@@ -167,11 +145,18 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, std:
     }
     if (o.help || o.version)
         return o;
+    if (o.list) {
+        if (!o.port.empty()) {
+            error = "--list takes no port ('" + o.port + "')";
+            return std::nullopt;
+        }
+        return o;
+    }
     if (o.port.empty()) {
         error = "no port given";
         return std::nullopt;
     }
-    if (!IsPortName(o.port)) {
+    if (!PortList::IsPortName(o.port)) {
         error = "'" + o.port + "' is not a port name";
         return std::nullopt;
     }
@@ -204,6 +189,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << kVersion << "\n";
         return kChipAnswered;
     }
+    if (options->list) {
+        ListPorts(out);
+        return kChipAnswered;
+    }
 
     SetUpPorts();
     if (options->watch.on)
@@ -226,9 +215,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     I2C::SetLineRecorder(&log);
     I2C::OpenPort(options->port);
     if (I2C::PortHandle == SerialLines::kInvalidHandle) {
-        const std::string why = OpenFailure(options->port);
+        const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
         I2C::SetLineRecorder(nullptr);
-        err << "ds162x-probe: cannot open " << options->port << ": " << why << "\n";
+        err << "ds162x-probe: cannot open " << Diagnosis::OpenFailed(options->port);
+        if (failure.fault != SerialLines::OpenFault::Other)
+            err << " [" << failure.reason << "]";  // the system's own words
+        err << "\n";
         return kUsageOrPortError;  // the partial trace is dropped
     }
 

@@ -18,14 +18,8 @@ struct Result {
     std::uint8_t index = 0;
     bool valid = false;
     double temperature = 0;
-    std::string why;  // when not valid
+    std::string why;  // when not valid: Diagnosis::ReadingFailed
 };
-
-// Reads the events of one ReadTemperature and explains a failed reading.
-std::string ExplainFailure(const std::vector<BusEvent>& events, bool driverFailed);
-
-// "ADDR0 (0x48)": the address index and the chip's bus address.
-std::string AddressName(std::uint8_t index);
 
 // The line the probe prints for a result, e.g. "ADDR0 (0x48): 23.500°C".
 std::string ResultLine(const Result& result);
@@ -43,6 +37,7 @@ struct Options {
     std::string port;
     std::vector<std::uint8_t> addresses;  // ascending, each once; empty: all eight
     std::string vcdPath;                  // empty: no trace
+    bool list = false;
     bool help = false;
     bool version = false;
     WatchOptions watch;

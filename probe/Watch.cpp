@@ -87,7 +87,7 @@ std::string StartFailure(const BusLog& log)
                                      [](const BusEvent& e) { return e.kind == BusEvent::Written && e.ack != 0; });
     if (!refused && !log.DriverFailed())
         return {};
-    return "conversion not started: " + ExplainFailure(events, log.DriverFailed());
+    return "conversion not started: " + Diagnosis::ReadingFailed();
 }
 
 struct AddressLog {
@@ -183,6 +183,7 @@ bool Session::Period(milliseconds begin)
 {
     for (AddressLog& a : addresses_) {
         log_.Clear();
+        I2C::ClearAnswers();  // so that a refused start is explained by itself
         Sensor::StartConversion(a.index);
         a.startFailure = StartFailure(log_);
     }
@@ -241,7 +242,7 @@ void Session::Summary() const
         err_ << ", " << skipped_ << " skipped";
     err_ << "\n";
     for (const AddressLog& a : addresses_) {
-        err_ << "  " << AddressName(a.index) << ": " << a.readings << (a.readings == 1 ? " reading, " : " readings, ")
+        err_ << "  " << Diagnosis::AddressLabel(a.index) << ": " << a.readings << (a.readings == 1 ? " reading, " : " readings, ")
              << a.gaps << (a.gaps == 1 ? " gap" : " gaps");
         if (a.readings)
             err_ << ", min " << DisplayText(true, a.min) << ", max " << DisplayText(true, a.max) << ", mean "
@@ -254,7 +255,7 @@ std::vector<ChartLine> Session::Chart() const
 {
     std::vector<ChartLine> lines;
     for (const AddressLog& a : addresses_)
-        lines.push_back({AddressName(a.index), a.samples});
+        lines.push_back({Diagnosis::AddressLabel(a.index), a.samples});
     return lines;
 }
 

@@ -26,6 +26,10 @@ void StartConversion(std::uint8_t index)
 {
     const std::uint8_t w = WriteAddress(index);
 
+    // A reading covers its conversion's start: a driver call that fails from
+    // here on refuses it, since the chip may never have seen the start.
+    I2C::ClearDriverFault();
+
     I2C::I2CStop();  // whatever the bus was doing, end it
 
     I2C::I2CStart();
@@ -46,7 +50,7 @@ bool ReadTemperature(std::uint8_t index, double& temperature)
     const std::uint8_t r = ReadAddress(index);
     bool ok = true;
 
-    I2C::ClearDriverFault();
+    I2C::ClearAnswers();
 
     // Status: is the conversion done? Each phase runs to its stop whatever
     // the acknowledges say, so the bus is always left idle.
@@ -74,8 +78,9 @@ bool ReadTemperature(std::uint8_t index, double& temperature)
 
     temperature = TemperatureFromBytes(msb, lsb);
 
-    // A driver call that failed anywhere in this reading means some of its
-    // bits are the driver's fallback value, not the chip's.
+    // A driver call that failed anywhere in this reading or in the start of
+    // its conversion means some of its bits are the driver's fallback value,
+    // not the chip's, or that they are what the chip held from before.
     return ok && !I2C::DriverFaultSeen();
 }
 

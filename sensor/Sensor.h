@@ -26,8 +26,9 @@ double TemperatureFromBytes(std::uint8_t msb, std::uint8_t lsb);
 void StartConversion(std::uint8_t index);
 
 // Checks DONE and reads the temperature. True when the reading is valid:
-// every byte acknowledged, DONE set, and no driver call of this reading
-// failed. When the status check fails, temperature is left untouched.
+// every byte acknowledged, DONE set, and no driver call failed since the
+// last StartConversion began (this reading and the start of its conversion).
+// When the status check fails, temperature is left untouched.
 bool ReadTemperature(std::uint8_t index, double& temperature);
 
 }  // namespace Sensor

@@ -1,4 +1,6 @@
-# The POSIX serial driver, through its call table and on a pseudo-terminal.
+# The POSIX serial driver, through its call table and on a pseudo-terminal;
+# the Linux port list on a fake sysfs tree.
 if(NOT WIN32)
   thermo_test(posix_driver_test SOURCES posix_driver_test.cpp LIBS thermo_real)
+  thermo_test(portlist_posix_test SOURCES portlist_posix_test.cpp LIBS thermo_real)
 endif()

@@ -16,6 +16,7 @@
 
 #include "bus/I2C.h"
 #include "bus/SerialLinesPosix.h"
+#include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 #include "tests/OpenHandles.h"
 
@@ -31,6 +32,7 @@ struct Call {
 };
 std::vector<Call> calls;
 int fakeFd = 7;
+int openErrno = ENOENT;  // when fakeFd is -1
 int modemStatus = 0;
 bool ioctlFails = false;
 
@@ -49,6 +51,8 @@ std::string RequestName(unsigned long request)
 int FakeOpen(const char* path, int flags)
 {
     calls.push_back({std::string("open ") + path, -1, flags});
+    if (fakeFd < 0)
+        errno = openErrno;
     return fakeFd;
 }
 
@@ -74,6 +78,7 @@ protected:
     {
         calls.clear();
         fakeFd = 7;
+        openErrno = ENOENT;
         modemStatus = 0;
         ioctlFails = false;
         saved_ = Posix::Use({FakeOpen, FakeIoctl, FakeClose});
@@ -82,19 +87,6 @@ protected:
 
     Posix::Calls saved_{};
 };
-
-TEST(PosixDevicePath, ComNamesReachTtySAndOtherNamesPassUnchanged)
-{
-    const std::vector<std::pair<std::string, std::string>> table = {
-        {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}, {"COM4", "/dev/ttyS3"},
-        {"COM10", "/dev/ttyS9"}, {"COM256", "/dev/ttyS255"},
-        {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"COM0", "COM0"}, {"COM01", "COM01"},
-        {"COM257", "COM257"}, {"COMX", "COMX"}, {"com1", "com1"}, {"COM", "COM"},
-        {"COM1 ", "COM1 "},
-    };
-    for (const auto& [name, path] : table)
-        EXPECT_EQ(Posix::DevicePath(name), path) << name;
-}
 
 TEST_F(PosixDriver, OpeningTakesThePortExclusivelyAndRaisesRtsThenDtr)
 {
@@ -190,6 +182,39 @@ TEST_F(PosixDriver, AFailedOpenIsSilent)
     EXPECT_EQ(I2C::PortHandle, SerialLines::kInvalidHandle);
     ASSERT_EQ(calls.size(), 3u) << "no TIOCEXCL on a port that did not open";
     EXPECT_EQ(calls[1].what, "ioctl TIOCMBIS");
+}
+
+// Why an open failed, as the thermometer's hint and the probe put it: the
+// port as the user knows it, and what to do about it.
+TEST_F(PosixDriver, AFailedOpenIsExplainedInOnePlainLine)
+{
+    const std::string dash = "\xE2\x80\x94";
+    const struct {
+        const char* name;
+        int error;
+        std::string line;
+    } table[] = {
+        {"COM1", EACCES, "COM1 (/dev/ttyS0): permission denied " + dash + " add your user to the dialout group"},
+        {"ttyUSB0", EPERM, "ttyUSB0: permission denied " + dash + " add your user to the dialout group"},
+        {"COM3", EBUSY, "COM3 (/dev/ttyS2): in use by another program"},
+        {"ttyUSB0", ENOENT, "ttyUSB0: no such device (unplugged?)"},
+        {"ttyS7", EIO, "ttyS7: no such device (unplugged?)"},
+        {"/dev/ttyACM0", ENODEV, "/dev/ttyACM0: no such device (unplugged?)"},
+        {"ttyUSB1", EMFILE, std::string("ttyUSB1: ") + std::strerror(EMFILE)},
+    };
+    fakeFd = -1;
+    for (const auto& row : table) {
+        openErrno = row.error;
+        I2C::OpenPort(row.name);
+        EXPECT_EQ(Diagnosis::OpenFailed(row.name), row.line);
+        EXPECT_EQ(Diagnosis::Hint(row.name, 0, false), row.line) << "a port that did not open says so";
+        EXPECT_EQ(SerialLines::LastOpenFailure().reason, std::strerror(row.error));
+    }
+    fakeFd = 7;
+    I2C::OpenPort("ttyUSB0");
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::None);
+    EXPECT_EQ(calls.back().what, "ioctl TIOCMBIS");
+    EXPECT_EQ(Diagnosis::Hint("COM2", 3, true), "read from COM2 (/dev/ttyS1) at ADDR3 (0x4B)");
 }
 
 // A pseudo-terminal opens like a serial port but has no modem lines: every

@@ -23,8 +23,7 @@ TEST(ProbeOnAPseudoTerminal, ReportsThePortRefusingItsLinesAndTracesWhatItDrove)
     std::ostringstream out, err;
     EXPECT_EQ(Probe::Run({"-a", "3", "--vcd", vcd, pts}, out, err), Probe::kNoChipAnswered);
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(out.str(), pts + " ADDR3 (0x4B): the port refused a line change or status query "
-                               "(no modem lines, or the adapter was unplugged)\n");
+    EXPECT_EQ(out.str(), pts + " ADDR3 (0x4B): the adapter stopped answering (a line change failed)\n");
 
     std::ifstream in(vcd);
     std::stringstream text;
@@ -35,5 +34,6 @@ TEST(ProbeOnAPseudoTerminal, ReportsThePortRefusingItsLinesAndTracesWhatItDrove)
 
     std::ostringstream out2, err2;
     EXPECT_EQ(Probe::Run({"/nonexistent/ttyX"}, out2, err2), Probe::kUsageOrPortError);
-    EXPECT_EQ(err2.str(), "ds162x-probe: cannot open /nonexistent/ttyX: /nonexistent/ttyX: No such file or directory\n");
+    EXPECT_EQ(err2.str(), "ds162x-probe: cannot open /nonexistent/ttyX: no such device (unplugged?) "
+                          "[No such file or directory]\n");
 }

@@ -9,9 +9,16 @@
 #include <vector>
 
 #include "bus/I2C.h"
+#include "bus/PortList.h"
 #include "probe/Probe.h"
+#include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 #include "sim/Simulation.h"
+#ifdef _WIN32
+#include "tests/FakeSerialComm.h"
+#else
+#include "tests/FakeSysfs.h"
+#endif
 
 namespace {
 
@@ -44,30 +51,37 @@ TEST(Probe, ReportsEachAddressAndExitsByWhetherAChipAnswered)
     EXPECT_EQ(all.out,
               "COM1 ADDR0 (0x48): 21.000°C\n"   // DS1621: half degrees, 21.3 rounds down
               "COM1 ADDR1 (0x49): 21.563°C\n"   // DS1624: 1/32 degC, 21.59 -> 21.5625
-              "COM1 ADDR2 (0x4A): no acknowledge at the write address 0x94\n"
-              "COM1 ADDR3 (0x4B): no acknowledge at the write address 0x96\n"
-              "COM1 ADDR4 (0x4C): no acknowledge at the write address 0x98\n"
-              "COM1 ADDR5 (0x4D): no acknowledge at the write address 0x9A\n"
-              "COM1 ADDR6 (0x4E): no acknowledge at the write address 0x9C\n"
-              "COM1 ADDR7 (0x4F): no acknowledge at the write address 0x9E\n");
+              "COM1 ADDR2 (0x4A): no chip answers\n"
+              "COM1 ADDR3 (0x4B): no chip answers\n"
+              "COM1 ADDR4 (0x4C): no chip answers\n"
+              "COM1 ADDR5 (0x4D): no chip answers\n"
+              "COM1 ADDR6 (0x4E): no chip answers\n"
+              "COM1 ADDR7 (0x4F): no chip answers\n");
 
     const auto empty = RunProbe({"--address", "7", "COM1"});
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(empty.out, "COM1 ADDR7 (0x4F): no acknowledge at the write address 0x9E\n");
+    EXPECT_EQ(empty.out, "COM1 ADDR7 (0x4F): no chip answers\n");
 }
 
 TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
 {
-    struct Row { std::vector<std::string> args; const char* says; };
+    struct Row { std::vector<std::string> args; std::string says; };
     const std::vector<Row> table = {
         {{}, "no port given"},
         {{"-a", "8", "COM1"}, "address must be 0..7, not '8'"},
         {{"-a"}, "-a needs an address 0..7"},
         {{"COM1", "COM2"}, "only one port"},
         {{"--frobnicate", "COM1"}, "unknown option --frobnicate"},
-        {{"COM5"}, "'COM5' is not a port name"},
+        {{"COM0"}, "'COM0' is not a port name"},
+        {{"COM257"}, "'COM257' is not a port name"},
+        {{"--list", "COM1"}, "--list takes no port"},
         {{"--vcd", "", "COM1"}, "--vcd needs a file name"},
-        {{"COM2"}, "cannot open COM2"},
+        {{"COM5"}, "cannot open " + Diagnosis::PortLabel("COM5") + ": no such device (unplugged?) [no simulated adapter attached]"},
+#ifndef _WIN32
+        {{"ttyUSB0"}, "cannot open ttyUSB0: no such device"},
+#else
+        {{"ttyUSB0"}, "'ttyUSB0' is not a port name"},
+#endif
     };
     for (const auto& row : table) {
         const auto r = RunProbe(row.args);
@@ -81,6 +95,50 @@ TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--vcd FILE"), std::string::npos);
     EXPECT_EQ(RunProbe({"-V"}).out, "ds162x-probe " THERMO_VERSION "\n");
+}
+
+// The ports the thermometer lists, from a fake system: nothing is opened.
+TEST(Probe, ListsThePortsWithTheDeviceBehindEach)
+{
+    Sim::Reset();
+#ifdef _WIN32
+    FakeSerialComm map{{"\\Device\\Serial0", "COM1"}, {"\\Device\\VCP0", "COM10"},
+                        {"\\Device\\VCP1", "COM5"}};
+    const std::string expected =
+        "COM1   COM1       \\Device\\Serial0\n"
+        "COM2   COM2       (nothing found)\n"
+        "COM3   COM3       (nothing found)\n"
+        "COM4   COM4       (nothing found)\n"
+        "COM5   \\\\.\\COM5   \\Device\\VCP1\n"
+        "COM10  \\\\.\\COM10  \\Device\\VCP0\n";
+#else
+    FakeSysfs sys;
+    sys.AddSerial8250("ttyS0", "pnp0/00:01/00:01:0/00:01:0.0", 4, "0x3F8");
+    sys.AddSerial8250("ttyS4", "platform/serial8250/serial8250:0/serial8250:0.4", 0, "0x0");
+    sys.AddTty("ttyUSB0", "usb1/1-2/1-2:1.0/ttyUSB0", {}, "ftdi_sio");
+    sys.Write("devices/usb1/1-2/product", "FT232R USB UART");
+    sys.AddTty("ttyACM0", "usb1/1-3/1-3:1.0", {}, "cdc_acm");
+    const std::string expected =
+        "COM1     /dev/ttyS0    UART at I/O port 0x3F8\n"
+        "COM2     /dev/ttyS1    (nothing found)\n"
+        "COM3     /dev/ttyS2    (nothing found)\n"
+        "COM4     /dev/ttyS3    (nothing found)\n"
+        "ttyUSB0  /dev/ttyUSB0  FT232R USB UART, ftdi_sio\n"
+        "ttyACM0  /dev/ttyACM0  cdc_acm\n";
+#endif
+    for (const char* option : {"--list", "-l"}) {
+        const auto r = RunProbe({option});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, expected);
+    }
+    EXPECT_EQ(Sim::TotalDriverCalls(), 0u) << "listing opens nothing";
+
+    // The probe takes every port it lists.
+    for (const auto& port : PortList::Listed()) {
+        std::string error;
+        EXPECT_TRUE(Probe::ParseArguments({port.name}, error)) << port.name << ": " << error;
+    }
 }
 
 // The probe's own set-up runs inside Run; faults are switched on through
@@ -115,26 +173,35 @@ TEST_F(ProbeOneAddress, SaysWhyAReadingFailed)
     EXPECT_EQ(Probe::ResultLine(r), "ADDR5 (0x4D): -0.500°C");
 
     chip_->SetConversionNeverFinishes(true);
-    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "conversion not done (configuration 0x0B)");
+    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "conversion not finished in time (configuration 0x0B)");
     chip_->SetConversionNeverFinishes(false);
 
     chip_->SetAcknowledge(false);
-    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "no acknowledge at the write address 0x9A");
+    EXPECT_EQ(Probe::ResultLine(Probe::ProbeAddress(5, log_)), "ADDR5 (0x4D): no chip answers");
     chip_->SetAcknowledge(true);
 
+    // Every bit reads 0: not a conversion that is not done.
     adapter_->SetSdaStuckLow(true);
-    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "conversion not done (configuration 0x00)");
+    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "SDA reads low all the time: check the wiring");
     adapter_->SetSdaStuckLow(false);
 
     // Pulled out in the middle of the temperature bytes.
+    adapter_->FailDriverCallsAfter(245 + 192 + 100);
+    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "the adapter stopped answering (a line change failed)");
+    adapter_->RestoreDriver();
+    EXPECT_TRUE(Probe::ProbeAddress(5, log_).valid);
+
+    // Lost during the conversion start, back for the read: the chip's old
+    // reading would look valid, and is refused.
+    adapter_->FailDriverCallsAfter(100);
     Sensor::StartConversion(5);
+    adapter_->RestoreDriver();
+    chip_->SetTemperature(40.0);
     Sim::Clock::Advance(std::chrono::seconds(1));
-    log_.Clear();
-    adapter_->FailDriverCallsAfter(192 + 100);
     double t = 0;
     EXPECT_FALSE(Sensor::ReadTemperature(5, t));
-    EXPECT_EQ(Probe::ExplainFailure(log_.Events(), log_.DriverFailed()),
-              "the port refused a line change or status query (no modem lines, or the adapter was unplugged)");
+    EXPECT_EQ(t, -0.5) << "the bits were the old reading's";
+    EXPECT_EQ(Diagnosis::ReadingFailed(), "the adapter stopped answering (a line change failed)");
 }
 
 TEST_F(ProbeOneAddress, TheMastersViewDecodesAsTheChipSawIt)

@@ -320,6 +320,36 @@ TEST_F(Cycle, AdapterPulledOutMidRunShowsThePlaceholder)
     EXPECT_EQ(Label(), "21.500" + kDeg);
 }
 
+// The adapter drops out during a tick's conversion start only (after 100 of
+// its 245 calls, before the Start Convert command) and is back for the next
+// tick's read. The chip still holds DONE and the reading before, which the
+// read gets with every acknowledge: the window shows the placeholder, not that
+// old reading, and reads again on the tick after.
+TEST_F(Cycle, AReadingWhoseConversionStartFailedShowsThePlaceholder)
+{
+    RunToFirstReading();
+    ASSERT_EQ(Label(), "21.500" + kDeg);
+    Sim::DS162x& chip = *com1->ThermometerAt(0);
+    chip.SetTemperature(25.0);
+
+    // This tick reads (429 calls), then starts: the start loses the adapter.
+    Sim::Clock::Advance(1000ms);
+    com1->FailDriverCallsAfter(429 + 100);
+    const std::size_t started = chip.ConversionsStarted();
+    const std::size_t before = com1->DriverCalls();
+    Headless::Of(*Form1->Timer1).Elapse();
+    EXPECT_EQ(com1->DriverCalls() - before, 429u + 245u) << "no call more, none less";
+    EXPECT_EQ(chip.ConversionsStarted(), started) << "the chip never saw this start";
+    com1->RestoreDriver();
+
+    const std::size_t readFrom = com1->DriverCalls();
+    Tick();
+    EXPECT_EQ(com1->DriverCalls() - readFrom, 429u + 245u) << "the read ran both phases";
+    EXPECT_EQ(Label(), kNoReading);
+    Tick();
+    EXPECT_EQ(Label(), "25.000" + kDeg);
+}
+
 TEST_F(Cycle, ClosingTheWindowClosesThePortAndStopsTheCycle)
 {
     RunToFirstReading();

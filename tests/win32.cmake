@@ -1,6 +1,8 @@
 # The Windows build: the Win32 serial driver through its kernel32 table (and
-# once on the real kernel32, on a name no system has), and a check that every
-# .exe of the build stands alone, importing only DLLs that come with Windows.
+# once on the real kernel32, on a name no system has), the port list on a
+# fake serial-comm map, the probe on COM10 (which the test prefix does not
+# have), and a check that every .exe of the build stands alone, importing
+# only DLLs that come with Windows.
 #
 # This file is also the import check itself, run as
 #   cmake -DOBJDUMP=<objdump> -P win32.cmake <exe>...
@@ -55,6 +57,17 @@ if(NOT WIN32)
 endif()
 
 thermo_test(win32_driver_test SOURCES win32_driver_test.cpp LIBS thermo_real)
+thermo_test(portlist_win32_test SOURCES portlist_win32_test.cpp LIBS thermo_real)
+
+# The real probe on a COM name beyond COM9 that leads nowhere in the test
+# prefix: it must fail to open with the system's reason, not refuse the name.
+if(CMAKE_CROSSCOMPILING AND THERMO_WINE)
+  add_test(NAME win32_probe_missing_port
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/probe-missing-port.sh
+            ${THERMO_WINE} $<TARGET_FILE:ds162x-probe> COM10)
+  set_tests_properties(win32_probe_missing_port PROPERTIES
+    ENVIRONMENT "${THERMO_WINE_ENV}" FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+endif()
 
 # Every executable that the build makes, from every directory of the project.
 function(thermo_built_executables dir out)

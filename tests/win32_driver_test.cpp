@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/I2C.h"
+#include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 
 namespace {
@@ -152,6 +153,60 @@ TEST_F(Win32Driver, OpenPassesTheNameUnchangedForExclusiveUseThenRaisesRtsThenDt
     }
     EXPECT_FALSE(I2C::DriverFaultSeen());
     EXPECT_EQ(SerialLines::OpenError(), "");
+}
+
+// COM10 and up do not open by their plain names; COM5 and up go through the
+// device namespace, COM1..COM4 stay exactly as they were.
+TEST_F(Win32Driver, Com5AndUpOpenThroughTheDeviceNamespace)
+{
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"COM1", "COM1"}, {"COM4", "COM4"}, {"COM5", "\\\\.\\COM5"}, {"COM10", "\\\\.\\COM10"},
+        {"COM256", "\\\\.\\COM256"},
+    };
+    for (const auto& [name, opened] : table) {
+        calls.clear();
+        I2C::OpenPort(name);
+        ASSERT_EQ(calls.size(), 3u) << name;
+        EXPECT_EQ(calls[0].name, opened);
+        EXPECT_EQ(calls[0].shareMode, 0u);
+        EXPECT_EQ(calls[1].function, kSetRts);
+        EXPECT_EQ(calls[2].function, kSetDtr);
+    }
+}
+
+// Why an open failed, as the thermometer's hint and the probe put it.
+TEST_F(Win32Driver, AFailedOpenIsExplainedInOnePlainLine)
+{
+    const struct {
+        const char* name;
+        DWORD code;
+        const char* line;
+    } table[] = {
+        {"COM3", ERROR_ACCESS_DENIED, "COM3: in use by another program"},
+        {"COM12", ERROR_SHARING_VIOLATION, "COM12: in use by another program"},
+        {"COM10", ERROR_FILE_NOT_FOUND, "COM10: no such device (unplugged?)"},
+        {"COM2", ERROR_PATH_NOT_FOUND, "COM2: no such device (unplugged?)"},
+    };
+    openResult = INVALID_HANDLE_VALUE;
+    for (const auto& row : table) {
+        openErrorCode = row.code;
+        I2C::OpenPort(row.name);
+        EXPECT_EQ(Diagnosis::OpenFailed(row.name), row.line);
+        EXPECT_EQ(Diagnosis::Hint(row.name, 0, true), row.line) << "a port that did not open says so";
+        const std::string reason = SerialLines::LastOpenFailure().reason;
+        EXPECT_NE(reason.find("(" + std::to_string(row.code) + ")"), std::string::npos) << reason;
+    }
+    // Anything else in the system's own words.
+    openErrorCode = ERROR_GEN_FAILURE;
+    I2C::OpenPort("COM7");
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::Other);
+    EXPECT_EQ(Diagnosis::OpenFailed("COM7"), "COM7: " + SerialLines::LastOpenFailure().reason);
+    EXPECT_NE(Diagnosis::OpenFailed("COM7").find("(31)"), std::string::npos);
+
+    openResult = kFakePort;
+    I2C::OpenPort("COM10");
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::None);
+    EXPECT_EQ(Diagnosis::Hint("COM10", 2, true), "read from COM10 at ADDR2 (0x4A)");
 }
 
 TEST_F(Win32Driver, EachLineOperationIsOneEscapeCommFunction)

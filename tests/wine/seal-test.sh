@@ -36,6 +36,7 @@ make_sealed() {
             printf '"%s"=""\n' "${name^^}"
         done
         printf '\n[Software\\\\Wine\\\\X11 Driver] 1700000000\n"Managed"="N"\n'
+        printf '\n[System\\\\CurrentControlSet\\\\Services\\\\MountMgr] 1700000000\n"Start"=dword:00000004\n'
     } >"$p/system.reg"
 }
 
@@ -61,6 +62,7 @@ declare -A breaks=(
     ["COM7 in capitals"]='ln -s /dev/null "$d/COM7"'
     ["COM77 set to a device"]='sed -i "s|^\"COM77\"=\"\"|\"COM77\"=\"/dev/ttyS0\"|" "$p/system.reg"'
     ["LPT9 not set"]='sed -i "/^\"LPT9\"=/d" "$p/system.reg"'
+    ["mount manager on"]='sed -i "s|^\"Start\"=dword:00000004|\"Start\"=dword:00000002|" "$p/system.reg"'
     ["no settings at all"]='sed -i "/^\[Software\\\\\\\\Wine\\\\\\\\Ports\]/,/^$/d" "$p/system.reg"'
 )
 

@@ -11,6 +11,10 @@
 #     manager cannot replace by a link. That covers the names it takes no
 #     setting for: Wine 8 reads the settings of COM1..COM255 only and hands
 #     the first device it finds to COM256 when all of those are set.
+# On top of that, the mount manager itself is switched off (its service's
+# Start is 4, disabled): a name set to "" still gets a dead Windows device
+# that opens and refuses every line change, whereas with no mount manager no
+# COM name exists at all and an open fails as on a machine without the port.
 # A sealed prefix stays sealed whatever Wine finds at a session start.
 
 thermo_port_names() {
@@ -47,6 +51,10 @@ thermo_seal_broken() {
         echo "${#missing[@]} port name(s) of $prefix have no seal in dosdevices: ${missing[0]}${missing[1]:+ ...}"
         return 0
     fi
+    if ! thermo_mountmgr_off "$prefix"; then
+        echo "the mount manager of $prefix is not switched off"
+        return 0
+    fi
     name=$(thermo_ports_registry_missing "$prefix")
     if [[ -n $name ]]; then
         set -- $name
@@ -77,6 +85,15 @@ thermo_ports_registry_missing() {
         }' "$reg" || echo "all (system.reg unreadable)"
 }
 
+# Whether PREFIX/system.reg has the mount manager's service disabled.
+thermo_mountmgr_off() {
+    local reg=$1/system.reg
+    [[ -f $reg ]] && awk '
+        /^\[/ { in_mm = (tolower($1) == "[system\\\\currentcontrolset\\\\services\\\\mountmgr]"); next }
+        in_mm && tolower($0) ~ /^"start"=dword:0*4$/ { found = 1 }
+        END { exit !found }' "$reg"
+}
+
 # Seals PREFIX: the directories first, so that the Wine session which writes
 # the settings finds no name it could map. WINE and WINESERVER name the
 # programs.
@@ -85,9 +102,12 @@ thermo_seal_prefix() {
     find "$dos" -mindepth 1 -maxdepth 1 \( -iname 'com*' -o -iname 'lpt*' -o -xtype c \) \
         ! \( -type d ! -type l \) -exec rm -f {} +
     (cd "$dos" && mkdir -p -m 555 $(thermo_port_names))
-    if [[ -n $(thermo_ports_registry_missing "$prefix") ]]; then
+    if [[ -n $(thermo_ports_registry_missing "$prefix") ]] || ! thermo_mountmgr_off "$prefix"; then
         {
-            printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+            printf 'REGEDIT4\r\n\r\n'
+            printf '[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\MountMgr]\r\n'
+            printf '"Start"=dword:00000004\r\n\r\n'
+            printf '[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
             for name in $(thermo_port_names); do
                 printf '"%s"=""\r\n' "${name^^}"
             done

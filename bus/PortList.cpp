@@ -1,0 +1,52 @@
+// The parts of the port list that every system shares: the fixed first four
+// and the COM name numbers. Found, DevicePath and IsPortName are per system.
+#include "bus/PortList.h"
+
+#include <cctype>
+
+namespace PortList {
+
+int ComNumber(const std::string& name)
+{
+    if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
+        return 0;
+    int number = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return 0;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number <= 256 ? number : 0;
+}
+
+std::vector<Port> Present()
+{
+    std::vector<Port> present;
+    for (Port& port : Found()) {
+        const int n = ComNumber(port.name);
+        if (n < 1 || n > 4)
+            present.push_back(std::move(port));
+    }
+    return present;
+}
+
+std::vector<Port> Listed()
+{
+    std::vector<Port> found = Found();
+    std::vector<Port> listed;
+    for (const char* name : {"COM1", "COM2", "COM3", "COM4"}) {
+        Port fixed{name, DevicePath(name), ""};
+        for (const Port& port : found)
+            if (port.name == fixed.name)
+                fixed.about = port.about;
+        listed.push_back(fixed);
+    }
+    for (Port& port : found) {
+        const int n = ComNumber(port.name);
+        if (n < 1 || n > 4)
+            listed.push_back(std::move(port));
+    }
+    return listed;
+}
+
+}  // namespace PortList

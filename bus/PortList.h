@@ -1,0 +1,52 @@
+// The serial ports a user can pick: COM1..COM4 first, always, then the ports
+// the system has beyond them, found from its device information (sysfs on
+// Linux, the registry's serial-comm device map on Windows) without opening
+// any device. One implementation per system: PortListPosix.cpp,
+// PortListWin32.cpp; each has a seam for tests (PortListPosix.h,
+// PortListWin32.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace PortList {
+
+struct Port {
+    std::string name;   // as listed and as the programs take it: "COM1", "ttyUSB0", "COM10"
+    std::string path;   // what opening the name opens: "/dev/ttyUSB0", "\\.\COM10"
+    std::string about;  // what the system says is behind it ("" when it says nothing)
+};
+
+// Every serial port the system's device information shows, named as the
+// programs take it, in list order: on Linux "COM1".."COM4" for ttyS0..ttyS3,
+// then ttyUSB*, ttyACM* and ttyS4 and up; on Windows the COM ports of the
+// serial-comm map. Only real hardware: a ttyS with no UART behind it is not
+// listed. This is the one function of each system (PortListPosix.cpp,
+// PortListWin32.cpp); nothing is opened.
+std::vector<Port> Found();
+
+// The ports found beyond COM1..COM4, in list order: on Linux ttyUSB*, then
+// ttyACM*, then ttyS4 and up with hardware behind them; on Windows COM5 and
+// up. Each by number within its kind.
+std::vector<Port> Present();
+
+// The whole list, as the window and `ds162x-probe --list` show it: COM1..COM4
+// (about says whether the system has them), then Present().
+std::vector<Port> Listed();
+
+// The device that Open(name) opens. POSIX: "COM1".."COM256" are
+// /dev/ttyS0../dev/ttyS255, a short name such as "ttyUSB0" is under /dev, and
+// anything else is a path used as given. Windows: "COM5".."COM256" go
+// through the device namespace ("\\.\COM10"), since the plain names from
+// COM10 on do not open; everything else, COM1..COM4 included, as given.
+std::string DevicePath(const std::string& name);
+
+// Whether the programs take name as a port: COM1..COM256, and on POSIX a
+// short name such as "ttyUSB0" or an absolute path, on Windows a name in the
+// device namespace ("\\.\COM10").
+bool IsPortName(const std::string& name);
+
+// "COM1".."COM256" to 1..256; 0 for anything else ("COM0", "COM01", "com1").
+int ComNumber(const std::string& name);
+
+}  // namespace PortList

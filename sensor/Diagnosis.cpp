@@ -1,0 +1,91 @@
+#include "sensor/Diagnosis.h"
+
+#include "bus/I2C.h"
+#include "bus/PortList.h"
+#include "bus/SerialLines.h"
+#include "sensor/Sensor.h"
+
+namespace Diagnosis {
+namespace {
+
+std::string Hex(std::uint8_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[value >> 4] + digits[value & 15];
+}
+
+// Address bytes are 0x90..0x9F: 1001 A2 A1 A0 R/W.
+bool IsAddressByte(std::uint8_t value) { return (value & 0xF0) == 0x90; }
+
+std::string ByteName(std::uint8_t value)
+{
+    if (value == Sensor::kAccessConfig)
+        return "the Access Config command (0xAC)";
+    if (value == Sensor::kReadTemperature)
+        return "the Read Temperature command (0xAA)";
+    if (IsAddressByte(value))
+        return std::string((value & 1) ? "the read address " : "the write address ") + Hex(value);
+    return "the byte " + Hex(value);
+}
+
+}  // namespace
+
+std::string PortLabel(const std::string& name)
+{
+    const std::string path = PortList::DevicePath(name);
+    if (path == name || path == "/dev/" + name || path == "\\\\.\\" + name)
+        return name;
+    return name + " (" + path + ")";
+}
+
+std::string AddressLabel(std::uint8_t index)
+{
+    return "ADDR" + std::to_string(index) + " (" + Hex(static_cast<std::uint8_t>(0x48 + index)) + ")";
+}
+
+std::string OpenFailed(const std::string& name)
+{
+    const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
+    std::string why;
+    switch (failure.fault) {
+    case SerialLines::OpenFault::NoSuchPort: why = "no such device (unplugged?)"; break;
+    case SerialLines::OpenFault::NoAccess:
+        why = "permission denied \xE2\x80\x94 add your user to the dialout group";
+        break;
+    case SerialLines::OpenFault::InUse: why = "in use by another program"; break;
+    default: why = failure.reason.empty() ? "cannot be opened" : failure.reason; break;
+    }
+    return PortLabel(name) + ": " + why;
+}
+
+std::string ReadingFailed()
+{
+    // Once a driver call failed, the bits are partly the driver's fallback:
+    // nothing else they say can be trusted.
+    if (I2C::DriverFaultSeen())
+        return "the adapter stopped answering (a line change failed)";
+    const I2C::Answers& a = I2C::BusAnswers();
+    // Every acknowledge "received" and a configuration of 0x00, which no chip
+    // that took the one-shot setting reads back: nothing but 0 on CTS.
+    if (a.samples > 0 && !a.sdaSeenHigh)
+        return "SDA reads low all the time: check the wiring";
+    if (a.nacked) {
+        if (IsAddressByte(a.firstNacked) && !(a.firstNacked & 1))
+            return "no chip answers";
+        return "no acknowledge at " + ByteName(a.firstNacked);
+    }
+    if (!(a.lastRead & Sensor::kConfigDone))
+        return "conversion not finished in time (configuration " + Hex(a.lastRead) + ")";
+    return "no valid reading";
+}
+
+std::string Hint(const std::string& port, std::uint8_t index, bool valid)
+{
+    if (I2C::PortHandle == SerialLines::kInvalidHandle)
+        return OpenFailed(port);
+    if (valid)
+        return "read from " + PortLabel(port) + " at " + AddressLabel(index);
+    return PortLabel(port) + " " + AddressLabel(index) + ": " + ReadingFailed();
+}
+
+}  // namespace Diagnosis

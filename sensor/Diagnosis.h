@@ -1,0 +1,37 @@
+// Why there is no reading, in one plain line: the one explanation that the
+// thermometer's hint and the adapter probe both give. It reads what the
+// serial driver said of the last open and what the I2C module summed up of
+// the last reading (I2C::BusAnswers, I2C::DriverFaultSeen), so it costs the
+// bus nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Diagnosis {
+
+// The port as a user knows it: the name, and the device behind it where that
+// says more: "COM1 (/dev/ttyS0)", "ttyUSB0", "COM10".
+std::string PortLabel(const std::string& name);
+
+// "ADDR3 (0x4B)": the list item and the chip's 7-bit bus address.
+std::string AddressLabel(std::uint8_t index);
+
+// After an open of name that failed: "COM3: in use by another program",
+// "ttyUSB0: no such device (unplugged?)", "COM1 (/dev/ttyS0): permission
+// denied — add your user to the dialout group", or the system's words.
+std::string OpenFailed(const std::string& name);
+
+// After a Sensor::ReadTemperature that returned false: why, in a few words
+// ("no chip answers", "conversion not finished in time (configuration 0x03)",
+// "SDA reads low all the time: check the wiring", "the adapter stopped
+// answering (a line change failed)", ...).
+std::string ReadingFailed();
+
+// The line for the reading just made at index on port (the port the I2C
+// module has open, or tried to): where a valid one came from ("read from
+// ttyUSB0 at ADDR0 (0x48)"), else why there is none ("ttyUSB0 ADDR3 (0x4B):
+// no chip answers"; when the port did not open, OpenFailed).
+std::string Hint(const std::string& port, std::uint8_t index, bool valid);
+
+}  // namespace Diagnosis

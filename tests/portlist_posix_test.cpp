@@ -1,0 +1,117 @@
+// The Linux port list on a fake sysfs tree: which ttys it lists, in which
+// order, under which names, and which device each name opens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bus/PortList.h"
+#include "tests/FakeSysfs.h"
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<PortList::Port>& ports)
+{
+    std::vector<std::string> names;
+    for (const auto& p : ports)
+        names.push_back(p.name);
+    return names;
+}
+
+// A machine as they come: 32 ttyS nodes of which two have a UART, a USB
+// adapter and a USB modem-class board, and the virtual consoles.
+void MakeTypicalMachine(FakeSysfs& sys)
+{
+    sys.AddSerial8250("ttyS0", "pnp0/00:01/00:01:0/00:01:0.0", 4, "0x3F8");
+    sys.AddSerial8250("ttyS1", "platform/serial8250/serial8250:0/serial8250:0.1", 0, "0x2F8");
+    for (int n = 2; n < 32; ++n) {
+        const std::string name = "ttyS" + std::to_string(n);
+        sys.AddSerial8250(name, "platform/serial8250/serial8250:0/serial8250:0." + std::to_string(n),
+                          n == 5 ? 4 : 0, n == 5 ? "0xE020" : "0x0");
+    }
+    sys.AddTty("ttyUSB0", "pci0000:00/usb1/1-2/1-2:1.0/ttyUSB0", {}, "ftdi_sio");
+    sys.Write("devices/pci0000:00/usb1/1-2/product", "FT232R USB UART");
+    sys.AddTty("ttyACM0", "pci0000:00/usb1/1-3/1-3:1.0", {}, "cdc_acm");
+    sys.AddTty("tty1", "");
+    sys.AddTty("console", "");
+    sys.AddTty("ptmx", "");
+}
+
+TEST(PortListPosix, ListsUsbAcmAndRealTtySAfterTheFixedFour)
+{
+    FakeSysfs sys;
+    MakeTypicalMachine(sys);
+
+    EXPECT_EQ(Names(PortList::Present()), (std::vector<std::string>{"ttyUSB0", "ttyACM0", "ttyS5"}));
+
+    const auto listed = PortList::Listed();
+    ASSERT_EQ(Names(listed), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "ttyUSB0",
+                                                       "ttyACM0", "ttyS5"}));
+    const std::vector<std::pair<std::string, std::string>> paths = {
+        {"/dev/ttyS0", "UART at I/O port 0x3F8"}, {"/dev/ttyS1", ""}, {"/dev/ttyS2", ""},
+        {"/dev/ttyS3", ""}, {"/dev/ttyUSB0", "FT232R USB UART, ftdi_sio"},
+        {"/dev/ttyACM0", "cdc_acm"}, {"/dev/ttyS5", "UART at I/O port 0xE020"},
+    };
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].path, paths[i].first) << listed[i].name;
+        EXPECT_EQ(listed[i].about, paths[i].second) << listed[i].name;
+    }
+}
+
+TEST(PortListPosix, OrdersByKindThenNumberAndSkipsWhatIsNoPort)
+{
+    FakeSysfs sys;
+    for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM1", "ttyUSB0", "ttyACM0"})
+        sys.AddTty(name, std::string("usb/") + name, {}, "");
+    sys.AddSerial8250("ttyS12", "pci/0000:03:00.0", 4, "0x0", "0xFE000000");  // memory-mapped
+    sys.AddSerial8250("ttyS4", "pci/0000:03:00.1", 4, "0xD000");
+    sys.AddTty("ttyUSB3", "");        // no device behind it
+    sys.AddTty("ttyS6", "isa/ttyS6", {});  // no serial-core attributes: the device decides
+    sys.AddSerial8250("ttyS7", "platform/x", 4, "0x0", "0x0");  // a type but no address
+    sys.AddSerial8250("ttyS9", "platform/serial8250/y", 0, "0x2E8");  // an address, no UART
+    sys.AddTty("ttyUSB01", "usb/x01");
+    sys.AddTty("ttyUSBx", "usb/xx");
+    sys.AddTty("ttyAMA0", "amba/ttyAMA0");
+    EXPECT_EQ(Names(PortList::Present()),
+              (std::vector<std::string>{"ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1",
+                                        "ttyS4", "ttyS6", "ttyS12"}));
+}
+
+TEST(PortListPosix, ANewAdapterShowsOnTheNextLookAndNoTreeMeansTheFixedFour)
+{
+    FakeSysfs sys;
+    EXPECT_TRUE(PortList::Present().empty());
+    EXPECT_EQ(PortList::Listed().size(), 4u);
+    sys.AddTty("ttyUSB0", "usb/ttyUSB0", {}, "ch341-uart");
+    ASSERT_EQ(PortList::Present().size(), 1u);
+    EXPECT_EQ(PortList::Present()[0].about, "ch341-uart");
+
+    const std::string before = PortList::Posix::UseSysfsRoot("/nonexistent/sys");
+    EXPECT_TRUE(PortList::Present().empty());
+    EXPECT_EQ(Names(PortList::Listed()), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4"}));
+    PortList::Posix::UseSysfsRoot(before);
+}
+
+TEST(PortListPosix, NamesOpenTheirDevices)
+{
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}, {"COM4", "/dev/ttyS3"},
+        {"COM10", "/dev/ttyS9"}, {"COM256", "/dev/ttyS255"},
+        {"ttyUSB0", "/dev/ttyUSB0"}, {"ttyACM3", "/dev/ttyACM3"}, {"ttyS5", "/dev/ttyS5"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"COM0", "COM0"}, {"COM01", "COM01"},
+        {"COM257", "COM257"}, {"COMX", "COMX"}, {"com1", "com1"}, {"COM", "COM"},
+        {"COM1 ", "COM1 "}, {"tty", "tty"}, {"tty/../x", "tty/../x"}, {"usb0", "usb0"},
+    };
+    for (const auto& [name, path] : table)
+        EXPECT_EQ(PortList::DevicePath(name), path) << name;
+}
+
+TEST(PortListPosix, PortNamesTheProgramsTake)
+{
+    for (const char* name : {"COM1", "COM4", "COM5", "COM256", "ttyUSB0", "ttyS4", "/dev/ttyUSB0"})
+        EXPECT_TRUE(PortList::IsPortName(name)) << name;
+    for (const char* name : {"", "COM0", "COM257", "com1", "COM1:", "tty", "/", "usb0", "dev/ttyS0"})
+        EXPECT_FALSE(PortList::IsPortName(name)) << name;
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs the real probe under Wine on a COM name that leads to no device in
+# the prefix of WINEPREFIX, and checks that it fails to open the port with
+# the system's reason and exit status 2. Refuses to run when the name leads
+# anywhere, before or after (the prefix must hide it).
+#
+#   probe-missing-port.sh WINE ds162x-probe.exe COMn
+set -euo pipefail
+wine=${1:?usage: $0 WINE PROBE.exe COMn}
+probe=${2:?usage: $0 WINE PROBE.exe COMn}
+port=${3:?usage: $0 WINE PROBE.exe COMn}
+[[ -n ${WINEPREFIX:-} ]] || { echo "probe-missing-port: WINEPREFIX is not set" >&2; exit 1; }
+link=$WINEPREFIX/dosdevices/${port,,}
+
+leads_nowhere() {
+    if [[ -e $link || -L $link ]]; then
+        echo "probe-missing-port: $port leads to $(readlink "$link") in $WINEPREFIX; not running" >&2
+        exit 1
+    fi
+}
+
+leads_nowhere
+status=0
+err=$("$wine" "$probe" "$port" 2>&1 >/dev/null) || status=$?
+leads_nowhere
+
+echo "exit status $status: $err"
+[[ $status -eq 2 ]] || { echo "expected exit status 2" >&2; exit 1; }
+expected="ds162x-probe: cannot open $port: no such device (unplugged?) ["
+[[ $err == *"$expected"*"]"* ]] || { echo "expected: $expected<the system's reason>]" >&2; exit 1; }
+[[ $err != *"not a port name"* ]] || { echo "the name was refused" >&2; exit 1; }
