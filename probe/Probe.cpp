@@ -1,13 +1,11 @@
 #include "probe/Probe.h"
 
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "bus/I2C.h"
+#include "probe/AtomicFile.h"
 #include "probe/Flavour.h"
-#include "probe/Vcd.h"
 #include "sensor/Sensor.h"
 #include "ui/DisplayText.h"
 
@@ -64,8 +62,9 @@ void Usage(std::ostream& os)
           "  -h, --help        show this text\n"
           "  -V, --version     show the version\n"
           "\n"
-          "Exit status: 0 a chip answered, 1 none did, 2 bad arguments or the port\n"
-          "could not be opened.\n";
+          "Exit status: 0 a chip answered, 1 none did, 2 bad arguments, the port\n"
+          "could not be opened, or the trace could not be written (the readings\n"
+          "are printed all the same).\n";
 }
 
 }  // namespace
@@ -161,6 +160,67 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, std:
     return o;
 }
 
+namespace {
+
+// Opening the trace: the file must be writable before anything goes on the
+// bus. No trace asked for is no failure.
+bool OpenTrace(const Options& options, std::unique_ptr<AtomicFile>& file, std::ostream& err)
+{
+    if (options.vcdPath.empty())
+        return true;
+    file = std::make_unique<AtomicFile>(options.vcdPath);
+    if (file->IsOpen())
+        return true;
+    err << "ds162x-probe: cannot write " << options.vcdPath << ": " << file->Error() << "\n";
+    file.reset();
+    return false;
+}
+
+// The bus session: opens the port, probes the addresses, prints each result
+// as it comes, closes the port. Records every line change into trace, when
+// there is one. Returns the exit status.
+int ProbePort(const Options& options, std::ostream* trace, std::ostream& out, std::ostream& err)
+{
+    BusLog log;
+    std::unique_ptr<Trace> recording;
+    if (trace)
+        recording = StartTrace(*trace, log, options.port);
+    I2C::SetLineRecorder(&log);
+    I2C::OpenPort(options.port);
+    if (I2C::PortHandle == SerialLines::kInvalidHandle) {
+        const std::string why = OpenFailure(options.port);
+        I2C::SetLineRecorder(nullptr);
+        err << "ds162x-probe: cannot open " << options.port << ": " << why << "\n";
+        return kUsageOrPortError;
+    }
+
+    bool answered = false;
+    for (std::uint8_t index = 0; index < 8; ++index) {
+        if (options.address && *options.address != index)
+            continue;
+        const Result result = ProbeAddress(index, log);
+        answered = answered || result.valid;
+        out << options.port << ' ' << ResultLine(result) << std::endl;
+    }
+
+    I2C::ClosePort();
+    I2C::SetLineRecorder(nullptr);
+    if (recording)
+        recording->Finish();
+    return answered ? kChipAnswered : kNoChipAnswered;
+}
+
+// The commit: the finished trace takes the target's place.
+bool CommitTrace(AtomicFile& file, const std::string& path, std::ostream& err)
+{
+    if (file.Commit())
+        return true;
+    err << "ds162x-probe: cannot write " << path << ": " << file.Error() << "\n";
+    return false;
+}
+
+}  // namespace
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::string error;
@@ -180,50 +240,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
 
     SetUpPorts();
-
-    // The trace file must be writable before anything goes on the bus.
-    std::unique_ptr<Vcd::AtomicFile> vcd;
-    if (!options->vcdPath.empty()) {
-        vcd = std::make_unique<Vcd::AtomicFile>(options->vcdPath);
-        if (!vcd->IsOpen()) {
-            err << "ds162x-probe: cannot write " << options->vcdPath << ": " << std::strerror(errno) << "\n";
-            return kUsageOrPortError;
-        }
-    }
-
-    BusLog log;
-    std::unique_ptr<Trace> trace;
-    if (vcd)
-        trace = StartTrace(vcd->Stream(), log, options->port);
-    I2C::SetLineRecorder(&log);
-    I2C::OpenPort(options->port);
-    if (I2C::PortHandle == SerialLines::kInvalidHandle) {
-        const std::string why = OpenFailure(options->port);
-        I2C::SetLineRecorder(nullptr);
-        err << "ds162x-probe: cannot open " << options->port << ": " << why << "\n";
-        return kUsageOrPortError;  // the partial trace is dropped
-    }
-
-    bool answered = false;
-    for (std::uint8_t index = 0; index < 8; ++index) {
-        if (options->address && *options->address != index)
-            continue;
-        const Result result = ProbeAddress(index, log);
-        answered = answered || result.valid;
-        out << options->port << ' ' << ResultLine(result) << std::endl;
-    }
-
-    I2C::ClosePort();
-    I2C::SetLineRecorder(nullptr);
-    if (trace) {
-        trace->Finish();
-        trace.reset();
-        if (!vcd->Commit()) {
-            err << "ds162x-probe: cannot write " << options->vcdPath << "\n";
-            return kUsageOrPortError;
-        }
-    }
-    return answered ? kChipAnswered : kNoChipAnswered;
+    std::unique_ptr<AtomicFile> trace;
+    if (!OpenTrace(*options, trace, err))
+        return kUsageOrPortError;
+    const int status = ProbePort(*options, trace ? &trace->Stream() : nullptr, out, err);
+    if (status == kUsageOrPortError)
+        return status;  // the partial trace goes with its file
+    if (trace && !CommitTrace(*trace, options->vcdPath, err))
+        return kUsageOrPortError;  // the readings are out; the trace is not
+    return status;
 }
 
 }  // namespace Probe

@@ -9,3 +9,20 @@ if(NOT WIN32)
     SOURCES probe_pty_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourReal.cpp
     LIBS thermo_probe thermo_real)
 endif()
+
+# The probe's real-port trace, through the POSIX driver's call table on a
+# simulated adapter: a fake driver as fast as any, and no device opened.
+if(NOT WIN32)
+  set(thermo_sim_bus_sources Adapter.cpp BusMonitor.cpp Chip.cpp Clock.cpp DS162x.cpp)
+  list(TRANSFORM thermo_sim_bus_sources PREPEND ${PROJECT_SOURCE_DIR}/sim/)
+  thermo_test(probe_port_trace_test
+    SOURCES probe_port_trace_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourReal.cpp ${thermo_sim_bus_sources}
+    LIBS thermo_probe thermo_real)
+endif()
+
+# The sigrok decodes run the README's command.
+foreach(t probe_test probe_port_trace_test)
+  if(TARGET ${t})
+    target_compile_definitions(${t} PRIVATE THERMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endif()
+endforeach()

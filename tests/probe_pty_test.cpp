@@ -29,7 +29,7 @@ TEST(ProbeOnAPseudoTerminal, ReportsThePortRefusingItsLinesAndTracesWhatItDrove)
     std::ifstream in(vcd);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("$timescale 1us $end"), std::string::npos);
+    EXPECT_NE(text.str().find("$timescale 1ns $end"), std::string::npos);
     EXPECT_NE(text.str().find(" cts $end"), std::string::npos) << "CTS samples as a signal of their own";
     close(master);
 
