@@ -1,6 +1,6 @@
 # The adapter probe, on the simulated adapter.
 thermo_test(probe_test
-  SOURCES probe_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourSim.cpp
+  SOURCES probe_test.cpp probe_file_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourSim.cpp
   LIBS thermo_probe thermo_sim)
 
 # The probe on the POSIX driver, on a pseudo-terminal only.
@@ -26,3 +26,12 @@ foreach(t probe_test probe_port_trace_test)
     target_compile_definitions(${t} PRIVATE THERMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   endif()
 endforeach()
+
+# The probe as a process: signals, missing standard descriptors, a write
+# that fails. Runs the built programs (the real one on a pseudo-terminal).
+if(NOT WIN32)
+  thermo_test(probe_process_test SOURCES probe_process_test.cpp)
+  add_dependencies(probe_process_test ds162x-probe ds162x-probe-demo)
+  target_compile_definitions(probe_process_test PRIVATE
+    THERMO_PROBE="$<TARGET_FILE:ds162x-probe>" THERMO_PROBE_DEMO="$<TARGET_FILE:ds162x-probe-demo>")
+endif()
