@@ -18,18 +18,11 @@
 #include "probe/AtomicFile.h"
 #include "probe/Probe.h"
 #include "sim/Simulation.h"
+#include "tests/ScratchDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void Plant(const fs::path& path, const std::string& content)
 {
@@ -38,25 +31,8 @@ void Plant(const fs::path& path, const std::string& content)
 
 class TraceFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::path(::testing::TempDir()) /
-               (std::string("ds162x_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string At(const std::string& name) const { return (dir_ / name).string(); }
-
-    // Every name in the directory: what a run leaves behind.
-    std::set<std::string> Entries() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::string At(const std::string& name) const { return dir_.At(name); }
+    std::set<std::string> Entries() const { return dir_.Entries(); }
 
     struct Outcome {
         int status;
@@ -69,7 +45,7 @@ protected:
         return {status, out.str(), err.str()};
     }
 
-    fs::path dir_;
+    ScratchDir dir_;
 };
 
 TEST_F(TraceFile, ATargetThatIsNoPlainFileIsRefusedBeforeTheBusIsTouched)

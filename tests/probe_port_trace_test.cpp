@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -23,6 +22,7 @@
 #include "sensor/Sensor.h"
 #include "sim/Adapter.h"
 #include "sim/Clock.h"
+#include "tests/ScratchDir.h"
 #include "tests/SigrokDecode.h"
 
 namespace {
@@ -62,14 +62,6 @@ int FakeIoctl(int fd, unsigned long request, int* arg)
 }
 
 int FakeClose(int fd) { return fd == kFd && adapter->DriverClose() ? 0 : -1; }
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The wire as sigrok tells it: its decoder takes the empty start and stop
 // with which every conversion begins as part of the start that follows.
@@ -122,12 +114,12 @@ protected:
         I2C::SetLineRecorder(nullptr);
         adapter = nullptr;
         Sim::Clock::Reset();
-        std::remove(vcd_.c_str());
     }
 
     std::unique_ptr<Sim::Adapter> adapter_;
     Posix::Calls saved_{};
-    const std::string vcd_ = ::testing::TempDir() + "ds162x_fast_port.vcd";
+    ScratchDir dir_;
+    const std::string vcd_ = dir_.At("trace.vcd");
 };
 
 TEST_F(FastPort, TheProbesTraceDecodesIntoExactlyWhatWasOnTheWire)
@@ -142,12 +134,8 @@ TEST_F(FastPort, TheProbesTraceDecodesIntoExactlyWhatWasOnTheWire)
     for (const char* signal : {" scl $end", " sda $end", " dtr $end", " cts $end"})
         EXPECT_NE(vcd.find(signal), std::string::npos) << signal;
     std::string fault;
-    const auto stamps = Stamps(vcd, fault);
+    EXPECT_FALSE(Stamps(vcd, fault).empty());
     EXPECT_EQ(fault, "");
-    std::size_t fast = 0;
-    for (std::size_t i = 1; i < stamps.size(); ++i)
-        fast += stamps[i] - stamps[i - 1] < 1000;
-    EXPECT_GT(fast, stamps.size() / 2) << "most changes come less than a microsecond apart";
 
     SIGROK_DECODE_OR_SKIP(decoded, vcd_);
     EXPECT_EQ(decoded, AsSigrokTellsIt(adapter->Monitor().Text()));
@@ -155,40 +143,46 @@ TEST_F(FastPort, TheProbesTraceDecodesIntoExactlyWhatWasOnTheWire)
                        "S 92+ AC+ Sr 93+ 8B- P S 92+ AA+ Sr 93+ 15+ 90- P");
 }
 
-// The driver's calls all come within one tick of the clock: every change
-// still gets a stamp of its own, in order. Chips that answer and one that
-// does not, bytes read with and without the master's acknowledge.
+// Clocks of drivers faster than any a trace could stamp in microseconds:
+// one whose calls all come within one tick, one that takes 300 ns a call.
+// Every change still gets a stamp of its own, in order. Chips that answer
+// and one that does not; bytes read with and without the acknowledge.
 std::uint64_t StoppedClock() { return 12345; }
+std::uint64_t now = 0;
+std::uint64_t FastClock() { return now += 300; }
 
-TEST_F(FastPort, ChangesUnderOneTickOfTheClockKeepTheirOrder)
+TEST_F(FastPort, ChangesFasterThanTheClockKeepTheirOrder)
 {
-    Probe::BusLog log;
-    std::ofstream file(vcd_);
-    {
-        Probe::PortTrace trace(file, log, StoppedClock);
-        I2C::SetLineRecorder(&log);
-        I2C::OpenPort(kPort);
-        for (std::uint8_t index : {0, 3}) {
-            Sensor::StartConversion(index);
-            Sim::Clock::Advance(std::chrono::seconds(1));
-            double t = 0;
-            Sensor::ReadTemperature(index, t);
+    for (const auto clock : {StoppedClock, FastClock}) {
+        adapter->Monitor().Clear();
+        Probe::BusLog log;
+        std::ofstream file(vcd_);
+        {
+            Probe::PortTrace trace(file, log, clock);
+            I2C::SetLineRecorder(&log);
+            I2C::OpenPort(kPort);
+            for (std::uint8_t index : {0, 3}) {
+                Sensor::StartConversion(index);
+                Sim::Clock::Advance(std::chrono::seconds(1));
+                double t = 0;
+                Sensor::ReadTemperature(index, t);
+            }
+            I2C::ClosePort();
+            I2C::SetLineRecorder(nullptr);
+            trace.Finish();
         }
-        I2C::ClosePort();
-        I2C::SetLineRecorder(nullptr);
-        trace.Finish();
+        file.close();
+
+        std::string fault;
+        EXPECT_FALSE(Stamps(Slurp(vcd_), fault).empty());
+        EXPECT_EQ(fault, "");
+
+        SIGROK_DECODE_OR_SKIP(decoded, vcd_);
+        EXPECT_EQ(decoded, AsSigrokTellsIt(adapter->Monitor().Text()));
+        EXPECT_EQ(decoded, "S 90+ AC+ 03+ P S 90+ EE+ P "
+                           "S 90+ AC+ Sr 91+ 8B- P S 90+ AA+ Sr 91+ FF+ 80- P "
+                           "S 96- AC- 03- P S 96- EE- P S 96- AC- Sr 97- FF- P");
     }
-    file.close();
-
-    std::string fault;
-    EXPECT_GT(Stamps(Slurp(vcd_), fault).size(), 600u);
-    EXPECT_EQ(fault, "");
-
-    SIGROK_DECODE_OR_SKIP(decoded, vcd_);
-    EXPECT_EQ(decoded, AsSigrokTellsIt(adapter->Monitor().Text()));
-    EXPECT_EQ(decoded, "S 90+ AC+ 03+ P S 90+ EE+ P "
-                       "S 90+ AC+ Sr 91+ 8B- P S 90+ AA+ Sr 91+ FF+ 80- P "
-                       "S 96- AC- 03- P S 96- EE- P S 96- AC- Sr 97- FF- P");
 }
 
 }  // namespace

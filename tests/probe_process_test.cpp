@@ -22,49 +22,25 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ScratchDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ProbeProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = fs::path(::testing::TempDir()) / ("ds162x_" + name);
-        logs_ = fs::path(::testing::TempDir()) / ("ds162x_" + name + "_logs");
-        for (const auto& d : {dir_, logs_}) {
-            fs::remove_all(d);
-            fs::create_directories(d);
-        }
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master_, 0);
         ASSERT_EQ(grantpt(master_), 0);
         ASSERT_EQ(unlockpt(master_), 0);
         pty_ = ptsname(master_);
     }
-    void TearDown() override
-    {
-        close(master_);
-        fs::remove_all(dir_);
-        fs::remove_all(logs_);
-    }
+    void TearDown() override { close(master_); }
 
-    std::set<std::string> Entries() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::set<std::string> Entries() const { return dir_.Entries(); }
 
     // Whether the temporary trace has appeared (waits a while for it).
     bool TemporaryAppears() const
@@ -91,7 +67,7 @@ protected:
     Outcome Start(const char* program, const std::vector<std::string>& args,
                   const std::function<void()>& prepare = {}, const std::function<void(pid_t)>& meanwhile = {})
     {
-        const std::string out = (logs_ / "out").string(), err = (logs_ / "err").string();
+        const std::string out = logs_.At("out"), err = logs_.At("err");
         const pid_t pid = fork();
         if (pid == 0) {
             for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
@@ -121,7 +97,8 @@ protected:
         return o;
     }
 
-    fs::path dir_, logs_;
+    ScratchDir dir_;
+    ScratchDir logs_{"_logs"};
     int master_ = -1;
     std::string pty_;
 };
@@ -129,7 +106,7 @@ protected:
 TEST_F(ProbeProcess, ASignalRemovesTheTemporaryTraceAndEndsTheProbeAsItWould)
 {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-        const auto o = Start(THERMO_PROBE, {"--vcd", (dir_ / "t.vcd").string(), pty_}, {}, [&](pid_t pid) {
+        const auto o = Start(THERMO_PROBE, {"--vcd", dir_.At("t.vcd"), pty_}, {}, [&](pid_t pid) {
             EXPECT_TRUE(TemporaryAppears()) << strsignal(s);
             kill(pid, s);
         });
@@ -138,7 +115,7 @@ TEST_F(ProbeProcess, ASignalRemovesTheTemporaryTraceAndEndsTheProbeAsItWould)
     }
 
     // The reader of its output gone: the first reading meets a closed pipe.
-    const auto o = Start(THERMO_PROBE, {"--vcd", (dir_ / "t.vcd").string(), "-a", "0", pty_}, [] {
+    const auto o = Start(THERMO_PROBE, {"--vcd", dir_.At("t.vcd"), "-a", "0", pty_}, [] {
         int pipeEnds[2];
         if (pipe(pipeEnds) == 0) {
             close(pipeEnds[0]);
@@ -152,16 +129,16 @@ TEST_F(ProbeProcess, ASignalRemovesTheTemporaryTraceAndEndsTheProbeAsItWould)
 TEST_F(ProbeProcess, StartedWithoutStandardDescriptorsNoFileTakesTheirPlace)
 {
     for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1, 2}}) {
-        const auto o = Start(THERMO_PROBE, {"--vcd", (dir_ / "t.vcd").string(), "-a", "0", pty_}, [&] {
+        const auto o = Start(THERMO_PROBE, {"--vcd", dir_.At("t.vcd"), "-a", "0", pty_}, [&] {
             for (int fd : closed)
                 close(fd);
         });
         EXPECT_EQ(o.exit, 1) << "no chip on a pseudo-terminal";
-        const std::string trace = Slurp(dir_ / "t.vcd");
+        const std::string trace = Slurp(dir_.At("t.vcd"));
         EXPECT_EQ(trace.rfind("$version", 0), 0u);
         EXPECT_EQ(trace.find("ADDR0"), std::string::npos) << "a reading went into the trace";
         EXPECT_EQ(Entries(), std::set<std::string>{"t.vcd"});
-        fs::remove(dir_ / "t.vcd");
+        fs::remove(dir_.At("t.vcd"));
     }
 }
 
@@ -169,14 +146,14 @@ TEST_F(ProbeProcess, ATraceThatCannotBeWrittenSaysWhyAfterTheReadings)
 {
     // The file system takes no more than 4 KiB from this process (a write
     // beyond fails with EFBIG, as a full disk fails with ENOSPC).
-    const auto o = Start(THERMO_PROBE_DEMO, {"--vcd", (dir_ / "t.vcd").string(), "COM1"}, [] {
+    const auto o = Start(THERMO_PROBE_DEMO, {"--vcd", dir_.At("t.vcd"), "COM1"}, [] {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit small{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &small);
     });
     EXPECT_EQ(o.exit, 2);
     EXPECT_NE(o.out.find("COM1 ADDR0 (0x48): 21.000°C\n"), std::string::npos) << o.out;
-    EXPECT_EQ(o.err, "ds162x-probe: cannot write " + (dir_ / "t.vcd").string() + ": File too large\n");
+    EXPECT_EQ(o.err, "ds162x-probe: cannot write " + dir_.At("t.vcd") + ": File too large\n");
     EXPECT_EQ(Entries(), std::set<std::string>{});
 }
 
