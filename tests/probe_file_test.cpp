@@ -73,14 +73,15 @@ TEST_F(TraceFile, ATargetThatIsNoPlainFileIsRefusedBeforeTheBusIsTouched)
         if (!row.made)
             continue;
         const std::string target = row.name == "NUL" ? row.name : At(row.name);
-        const fs::file_type type = fs::symlink_status(target).type();
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(target, ec).type();
         const auto r = Run({"--vcd", target, "COM1"});
         EXPECT_EQ(r.status, 2) << row.name;
         EXPECT_EQ(r.out, "") << row.name;
         EXPECT_EQ(r.err, "ds162x-probe: cannot write " + target + ": " + row.reason + "\n");
         ASSERT_NE(Sim::Find("COM1"), nullptr);
         EXPECT_EQ(Sim::Find("COM1")->DriverCalls(), 0u) << row.name << ": nothing went on the bus";
-        EXPECT_EQ(fs::symlink_status(target).type(), type) << row.name;
+        EXPECT_EQ(fs::symlink_status(target, ec).type(), type) << row.name;
     }
     EXPECT_EQ(Entries(), before);
 #ifndef _WIN32
@@ -103,6 +104,7 @@ TEST_F(TraceFile, FilesPlantedAtTheTemporaryNamesAreNeitherReusedNorWrittenThrou
     Plant(At("victim"), "precious");
     Plant(At(".t.vcd.a.partial"), "theirs");
 #ifdef _WIN32
+    Plant(At(".t.vcd.b.partial"), "theirs too");
     Plant(At("t.vcd.partial"), "theirs too");  // where the temporary used to go
 #else
     fs::create_symlink(At("victim"), At(".t.vcd.b.partial"));
