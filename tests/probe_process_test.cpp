@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/PseudoTerminal.h"
 #include "tests/ScratchDir.h"
 
 namespace {
@@ -30,16 +30,6 @@ namespace fs = std::filesystem;
 
 class ProbeProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        pty_ = ptsname(master_);
-    }
-    void TearDown() override { close(master_); }
-
     std::set<std::string> Entries() const { return dir_.Entries(); }
 
     // Whether the temporary trace has appeared (waits a while for it).
@@ -99,8 +89,8 @@ protected:
 
     ScratchDir dir_;
     ScratchDir logs_{"_logs"};
-    int master_ = -1;
-    std::string pty_;
+    PseudoTerminal terminal_;
+    const std::string pty_ = terminal_.Path();
 };
 
 TEST_F(ProbeProcess, ASignalRemovesTheTemporaryTraceAndEndsTheProbeAsItWould)
