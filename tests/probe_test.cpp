@@ -12,6 +12,7 @@
 #include "probe/Probe.h"
 #include "sensor/Sensor.h"
 #include "sim/Simulation.h"
+#include "tests/ScratchDir.h"
 #include "tests/SigrokDecode.h"
 
 namespace {
@@ -165,8 +166,8 @@ TEST_F(ProbeOneAddress, TheMastersViewDecodesAsTheChipSawIt)
 
 TEST(ProbeTrace, TheWaveformDecodesIntoExactlyWhatWasSent)
 {
-    const std::string vcd = TempPath("trace.vcd");
-    std::remove(vcd.c_str());
+    const ScratchDir dir;
+    const std::string vcd = dir.At("trace.vcd");
     ASSERT_EQ(RunProbe({"--vcd", vcd, "-a", "1", "COM1"}).status, 0);
 
     std::ifstream in(vcd);
