@@ -1,15 +1,13 @@
 #include "probe/Probe.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "bus/I2C.h"
 #include "bus/PortList.h"
+#include "probe/AtomicFile.h"
 #include "probe/Flavour.h"
-#include "probe/Vcd.h"
 #include "probe/Watch.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
@@ -47,7 +45,8 @@ void Usage(std::ostream& os)
        << WatchUsage() <<
           "\n"
           "Exit status: 0 a chip answered, 1 none did, 2 bad arguments, the port\n"
-          "could not be opened or a file could not be written.\n";
+          "could not be opened, or a file could not be written (the readings\n"
+          "are printed all the same).\n";
 }
 
 // One port a line: the name, the device it opens, and what the system says
@@ -73,6 +72,15 @@ std::string ResultLine(const Result& r)
 {
     return Diagnosis::AddressLabel(r.index) + ": " +
            (r.valid ? DisplayText(true, r.temperature) : r.why);
+}
+
+std::string CannotOpen(const std::string& port)
+{
+    const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
+    std::string line = "cannot open " + Diagnosis::OpenFailed(port);
+    if (failure.fault != SerialLines::OpenFault::Other)
+        line += " [" + failure.reason + "]";  // the system's own words
+    return line;
 }
 
 Result ProbeAddress(std::uint8_t index, BusLog& log)
@@ -172,6 +180,64 @@ std::vector<std::uint8_t> SelectedAddresses(const Options& options)
     return {0, 1, 2, 3, 4, 5, 6, 7};
 }
 
+namespace {
+
+// Opening the trace: the file must be writable before anything goes on the
+// bus. No trace asked for is no failure.
+bool OpenTrace(const Options& options, std::unique_ptr<AtomicFile>& file, std::ostream& err)
+{
+    if (options.vcdPath.empty())
+        return true;
+    file = std::make_unique<AtomicFile>(options.vcdPath);
+    if (file->IsOpen())
+        return true;
+    err << "ds162x-probe: cannot write " << options.vcdPath << ": " << file->Error() << "\n";
+    file.reset();
+    return false;
+}
+
+// The bus session: opens the port, probes the addresses, prints each result
+// as it comes, closes the port. Records every line change into trace, when
+// there is one. Returns the exit status.
+int ProbePort(const Options& options, std::ostream* trace, std::ostream& out, std::ostream& err)
+{
+    BusLog log;
+    std::unique_ptr<Trace> recording;
+    if (trace)
+        recording = StartTrace(*trace, log, options.port);
+    I2C::SetLineRecorder(&log);
+    I2C::OpenPort(options.port);
+    if (I2C::PortHandle == SerialLines::kInvalidHandle) {
+        I2C::SetLineRecorder(nullptr);
+        err << "ds162x-probe: " << CannotOpen(options.port) << "\n";
+        return kUsageOrPortError;
+    }
+
+    bool answered = false;
+    for (const std::uint8_t index : SelectedAddresses(options)) {
+        const Result result = ProbeAddress(index, log);
+        answered = answered || result.valid;
+        out << options.port << ' ' << ResultLine(result) << std::endl;
+    }
+
+    I2C::ClosePort();
+    I2C::SetLineRecorder(nullptr);
+    if (recording)
+        recording->Finish();
+    return answered ? kChipAnswered : kNoChipAnswered;
+}
+
+// The commit: the finished trace takes the target's place.
+bool CommitTrace(AtomicFile& file, const std::string& path, std::ostream& err)
+{
+    if (file.Commit())
+        return true;
+    err << "ds162x-probe: cannot write " << path << ": " << file.Error() << "\n";
+    return false;
+}
+
+}  // namespace
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::string error;
@@ -198,50 +264,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (options->watch.on)
         return RunWatch(*options, *MakeWatchClock(), out, err);
 
-    // The trace file must be writable before anything goes on the bus.
-    std::unique_ptr<Vcd::AtomicFile> vcd;
-    if (!options->vcdPath.empty()) {
-        vcd = std::make_unique<Vcd::AtomicFile>(options->vcdPath);
-        if (!vcd->IsOpen()) {
-            err << "ds162x-probe: cannot write " << options->vcdPath << ": " << std::strerror(errno) << "\n";
-            return kUsageOrPortError;
-        }
-    }
-
-    BusLog log;
-    std::unique_ptr<Trace> trace;
-    if (vcd)
-        trace = StartTrace(vcd->Stream(), log, options->port);
-    I2C::SetLineRecorder(&log);
-    I2C::OpenPort(options->port);
-    if (I2C::PortHandle == SerialLines::kInvalidHandle) {
-        const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
-        I2C::SetLineRecorder(nullptr);
-        err << "ds162x-probe: cannot open " << Diagnosis::OpenFailed(options->port);
-        if (failure.fault != SerialLines::OpenFault::Other)
-            err << " [" << failure.reason << "]";  // the system's own words
-        err << "\n";
-        return kUsageOrPortError;  // the partial trace is dropped
-    }
-
-    bool answered = false;
-    for (const std::uint8_t index : SelectedAddresses(*options)) {
-        const Result result = ProbeAddress(index, log);
-        answered = answered || result.valid;
-        out << options->port << ' ' << ResultLine(result) << std::endl;
-    }
-
-    I2C::ClosePort();
-    I2C::SetLineRecorder(nullptr);
-    if (trace) {
-        trace->Finish();
-        trace.reset();
-        if (!vcd->Commit()) {
-            err << "ds162x-probe: cannot write " << options->vcdPath << "\n";
-            return kUsageOrPortError;
-        }
-    }
-    return answered ? kChipAnswered : kNoChipAnswered;
+    std::unique_ptr<AtomicFile> trace;
+    if (!OpenTrace(*options, trace, err))
+        return kUsageOrPortError;
+    const int status = ProbePort(*options, trace ? &trace->Stream() : nullptr, out, err);
+    if (status == kUsageOrPortError)
+        return status;  // the partial trace goes with its file
+    if (trace && !CommitTrace(*trace, options->vcdPath, err))
+        return kUsageOrPortError;  // the readings are out; the trace is not
+    return status;
 }
 
 }  // namespace Probe

@@ -21,6 +21,11 @@ struct Result {
     std::string why;  // when not valid: Diagnosis::ReadingFailed
 };
 
+// After a failed open of port: "cannot open COM3: in use by another program
+// [Device or resource busy]", with the system's own words where the reason
+// was sorted into one of ours.
+std::string CannotOpen(const std::string& port);
+
 // The line the probe prints for a result, e.g. "ADDR0 (0x48): 23.500°C".
 std::string ResultLine(const Result& result);
 

@@ -1,7 +1,5 @@
 #include "probe/Vcd.h"
 
-#include <cstdio>
-
 namespace Vcd {
 
 Writer::Writer(std::ostream& out, const std::string& timescale, const std::vector<std::string>& signals)
@@ -51,37 +49,6 @@ std::string Writer::Identifier(std::size_t index)
         index /= 94;
     } while (index);
     return id;
-}
-
-AtomicFile::AtomicFile(std::string path)
-    : path_(std::move(path)), temporary_(path_ + ".partial")
-{
-    stream_.open(temporary_, std::ios::binary | std::ios::trunc);
-}
-
-AtomicFile::~AtomicFile()
-{
-    if (committed_)
-        return;
-    if (stream_.is_open())
-        stream_.close();
-    std::remove(temporary_.c_str());
-}
-
-bool AtomicFile::Commit()
-{
-    stream_.flush();
-    const bool written = static_cast<bool>(stream_);
-    stream_.close();
-    if (!written || stream_.fail())
-        return false;
-#ifdef _WIN32
-    std::remove(path_.c_str());  // rename does not replace on Windows
-#endif
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
-        return false;
-    committed_ = true;
-    return true;
 }
 
 }  // namespace Vcd

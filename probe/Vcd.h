@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,27 +29,6 @@ private:
     std::ostream& out_;
     std::vector<bool> levels_;
     std::uint64_t lastStamp_ = 0;
-};
-
-// A file written as a whole or not at all: the dump goes to a temporary file
-// beside the target, which replaces the target only on Commit. Destroying an
-// uncommitted file removes the temporary.
-class AtomicFile {
-public:
-    explicit AtomicFile(std::string path);
-    ~AtomicFile();
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-
-    bool IsOpen() const { return stream_.is_open(); }
-    std::ostream& Stream() { return stream_; }
-    bool Commit();  // flushes, closes, renames; false when any of it failed
-
-private:
-    std::string path_;
-    std::string temporary_;
-    std::ofstream stream_;
-    bool committed_ = false;
 };
 
 }  // namespace Vcd

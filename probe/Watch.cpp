@@ -13,6 +13,7 @@
 #include "probe/Flavour.h"
 #include "probe/SvgChart.h"
 #include "probe/WholeFile.h"
+#include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 #include "ui/DisplayText.h"
 
@@ -305,7 +306,7 @@ int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::
     I2C::OpenPort(options.port);
     if (I2C::PortHandle == SerialLines::kInvalidHandle) {
         I2C::SetLineRecorder(nullptr);
-        err << "ds162x-probe: cannot open " << options.port << ": " << OpenFailure(options.port) << "\n";
+        err << "ds162x-probe: " << CannotOpen(options.port) << "\n";
         file.Discard();
         return kUsageOrPortError;
     }

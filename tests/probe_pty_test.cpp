@@ -2,35 +2,27 @@
 // opens like a serial port but refuses every modem-line ioctl.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <sstream>
 
 #include "probe/Probe.h"
+#include "tests/PseudoTerminal.h"
+#include "tests/ScratchDir.h"
 
 TEST(ProbeOnAPseudoTerminal, ReportsThePortRefusingItsLinesAndTracesWhatItDrove)
 {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string pts = ptsname(master);
-    const std::string vcd = ::testing::TempDir() + "ds162x_pty.vcd";
+    PseudoTerminal terminal;
+    const std::string pts = terminal.Path();
+    const ScratchDir dir;
+    const std::string vcd = dir.At("pty.vcd");
 
     std::ostringstream out, err;
     EXPECT_EQ(Probe::Run({"-a", "3", "--vcd", vcd, pts}, out, err), Probe::kNoChipAnswered);
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(out.str(), pts + " ADDR3 (0x4B): the adapter stopped answering (a line change failed)\n");
 
-    std::ifstream in(vcd);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("$timescale 1us $end"), std::string::npos);
-    EXPECT_NE(text.str().find(" cts $end"), std::string::npos) << "CTS samples as a signal of their own";
-    close(master);
+    const std::string trace = Slurp(vcd);
+    EXPECT_NE(trace.find("$timescale 1ns $end"), std::string::npos);
+    EXPECT_NE(trace.find(" cts $end"), std::string::npos) << "CTS samples as a signal of their own";
 
     std::ostringstream out2, err2;
     EXPECT_EQ(Probe::Run({"/nonexistent/ttyX"}, out2, err2), Probe::kUsageOrPortError);

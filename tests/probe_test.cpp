@@ -19,6 +19,8 @@
 #else
 #include "tests/FakeSysfs.h"
 #endif
+#include "tests/ScratchDir.h"
+#include "tests/SigrokDecode.h"
 
 namespace {
 
@@ -229,46 +231,10 @@ TEST_F(ProbeOneAddress, TheMastersViewDecodesAsTheChipSawIt)
     EXPECT_EQ(seen, "S 9A+ AC+ S 9B+ 8B- P S 9A+ AA+ S 9B+ FF+ 80- P");
 }
 
-// sigrok's I2C decoder as a second opinion on the trace files.
-std::string DecodeWithSigrok(const std::string& vcd)
-{
-#ifdef _WIN32
-    (void)vcd;
-    return {};
-#else
-    if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0)
-        return {};
-    const std::string command = "sigrok-cli -I vcd -i '" + vcd + "' -P i2c:scl=scl:sda=sda -A i2c="
-                                "start:repeat-start:stop:ack:nack:address-read:address-write:"
-                                "data-read:data-write 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string text;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
-        const std::string l(line);
-        auto value = [&] { return std::stoi(l.substr(l.rfind(' ') + 1), nullptr, 16); };
-        char hex[4];
-        auto add = [&](const std::string& s) { text += (text.empty() ? "" : " ") + s; };
-        if (l.find(": Start repeat") != std::string::npos) add("Sr");
-        else if (l.find(": Start") != std::string::npos) add("S");
-        else if (l.find(": Stop") != std::string::npos) add("P");
-        else if (l.find(": ACK") != std::string::npos) text += "+";
-        else if (l.find(": NACK") != std::string::npos) text += "-";
-        else if (l.find("Address write: ") != std::string::npos) { std::snprintf(hex, 4, "%02X", value() << 1); add(hex); }
-        else if (l.find("Address read: ") != std::string::npos) { std::snprintf(hex, 4, "%02X", (value() << 1) | 1); add(hex); }
-        else if (l.find("Data ") != std::string::npos) { std::snprintf(hex, 4, "%02X", value()); add(hex); }
-    }
-    pclose(pipe);
-    return text;
-#endif
-}
-
 TEST(ProbeTrace, TheWaveformDecodesIntoExactlyWhatWasSent)
 {
-    const std::string vcd = TempPath("trace.vcd");
-    std::remove(vcd.c_str());
+    const ScratchDir dir;
+    const std::string vcd = dir.At("trace.vcd");
     ASSERT_EQ(RunProbe({"--vcd", vcd, "-a", "1", "COM1"}).status, 0);
 
     std::ifstream in(vcd);
@@ -281,9 +247,7 @@ TEST(ProbeTrace, TheWaveformDecodesIntoExactlyWhatWasSent)
     EXPECT_NE(file.find("#0\n$dumpvars\n1!\n1\"\n$end\n"), std::string::npos) << "idle bus at time 0";
     EXPECT_FALSE(Exists(vcd + ".partial"));
 
-    const std::string decoded = DecodeWithSigrok(vcd);
-    if (decoded.empty())
-        GTEST_SKIP() << "sigrok-cli is not available";
+    SIGROK_DECODE_OR_SKIP(decoded, vcd);
     // sigrok's decoder looks for address bits after every start, so the empty
     // start and stop with which a conversion begins reads as part of the
     // start that follows it.

@@ -85,7 +85,7 @@ def scenario(program, work):
     check_rows(rows, "scenario")
     check(len(rows) == 1 + 28, f"scenario: {len(rows)} lines")
     check(all(r[1] == '/dev/serial/by-id/usb-Lab "A",rig' for r in rows[1:]), "scenario: the port name as it is")
-    check(any("," in r[4] for r in rows[1:]), "scenario: a reason with a comma in it")
+    check(any("stopped answering" in r[4] for r in rows[1:]), "scenario: the adapter pulled out for a moment")
     gaps = [r[4] for r in rows[1:] if r[2] == "1"]
     check(gaps[3] != "ok" and gaps[-1] == "ok", f"scenario: ADDR1 goes and comes back: {gaps}")
     # Without newline="" too, as most scripts open files.

@@ -5,7 +5,7 @@
 //
 // The port has a name that needs quoting in CSV; ADDR1's chip is unplugged
 // for a while and plugged in again, and the adapter is pulled out for a
-// moment (a reason with a comma in it).
+// moment.
 #include <iostream>
 #include <string>
 

@@ -110,7 +110,7 @@ TEST_F(Watch, EveryPeriodHasARowPerAddressAfterOneHeader)
         EXPECT_EQ(r.rows[1 + 8 * k][4], "ok");
         EXPECT_EQ(r.rows[2 + 8 * k][3], "21.563");
         EXPECT_EQ(r.rows[3 + 8 * k][3], "");
-        EXPECT_EQ(r.rows[3 + 8 * k][4], "no acknowledge at the write address 0x94");
+        EXPECT_EQ(r.rows[3 + 8 * k][4], "no chip answers");
     }
     EXPECT_NE(r.err.find("3 periods on COM1 from " + At(1s) + " to " + At(3s) + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("  ADDR0 (0x48): 3 readings, 0 gaps, min 21.000°C, max 21.000°C, mean 21.000°C\n"),
@@ -205,11 +205,11 @@ TEST_F(Watch, AChipUnpluggedMidRunLeavesGapsAndIsBackWhenPluggedInAgain)
     ASSERT_EQ(r.rows.size(), 1u + 16);
     const std::vector<std::string> status = {
         "ok", "ok", "ok",
-        "no acknowledge at the write address 0x92", "no acknowledge at the write address 0x92",
-        "no acknowledge at the write address 0x92",
+        "no chip answers", "no chip answers",
+        "no chip answers",
         // Plugged in after this period's start: its power-up register would
         // read as 0.000, so there is no reading.
-        "conversion not started: no acknowledge at the write address 0x92",
+        "conversion not started: no chip answers",
         "ok"};
     for (std::size_t k = 0; k < status.size(); ++k) {
         EXPECT_EQ(r.rows[1 + 2 * k][4], "ok") << k;

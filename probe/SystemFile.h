@@ -1,0 +1,39 @@
+// The few file operations a trace file needs, in the system's own calls so
+// that nothing is opened that was not asked for, no existing file is ever
+// reused, and every failure comes with the system's reason. One
+// implementation per system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Probe::SystemFile {
+
+// A file descriptor on POSIX, a HANDLE on Windows.
+using Handle = std::intptr_t;
+inline constexpr Handle kNone = -1;
+
+// Empty when path is free or an existing regular file (which a new file may
+// replace); otherwise why it may not be replaced: a directory, a device, a
+// link or anything else that is not a plain file.
+std::string CheckTarget(const std::string& path);
+
+// Creates path as a new file for writing, exclusively: never an existing
+// file, never through a link. On failure returns kNone with the reason in
+// why, and taken set when the name alone was in the way.
+Handle CreateNew(const std::string& path, bool& taken, std::string& why);
+
+// Writes all of data, or says why not.
+bool Write(Handle file, const char* data, std::size_t size, std::string& why);
+
+// Puts what was written on the disk and closes the file; the file is closed
+// even when this fails.
+bool SyncAndClose(Handle file, std::string& why);
+void Close(Handle file);
+
+// Puts from in the place of to, replacing a file there, in one step.
+bool Replace(const std::string& from, const std::string& to, std::string& why);
+void Remove(const std::string& path);
+
+}  // namespace Probe::SystemFile

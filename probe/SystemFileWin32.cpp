@@ -1,0 +1,118 @@
+// Trace files on Windows: CreateFileA with CREATE_NEW, WriteFile,
+// FlushFileBuffers, MoveFileExA with MOVEFILE_REPLACE_EXISTING.
+//
+// Names reach the system as the program got them (the ANSI code page, as
+// its command line), so the A functions throughout.
+#include "probe/SystemFile.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <system_error>
+
+namespace Probe::SystemFile {
+namespace {
+
+std::string Reason(DWORD error)
+{
+    std::string text = std::system_category().message(static_cast<int>(error));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+HANDLE Native(Handle file) { return reinterpret_cast<HANDLE>(file); }
+
+// CON, PRN, AUX, NUL, COM0..9, LPT0..9 (any case, any extension) name
+// devices wherever they stand in a path.
+bool IsDeviceName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("\\/:");
+    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    base = base.substr(0, base.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
+        return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           std::isdigit(static_cast<unsigned char>(base[3]));
+}
+
+}  // namespace
+
+std::string CheckTarget(const std::string& path)
+{
+    if (IsDeviceName(path))
+        return "a device, not a file";
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "" : Reason(error);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "Is a directory";
+    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return "not a regular file";
+    return "";
+}
+
+Handle CreateNew(const std::string& path, bool& taken, std::string& why)
+{
+    // Delete sharing lets a console event remove the file while it is open.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        why = Reason(error);
+        return kNone;
+    }
+    taken = false;
+    return reinterpret_cast<Handle>(file);
+}
+
+bool Write(Handle file, const char* data, std::size_t size, std::string& why)
+{
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(Native(file), data, chunk, &written, nullptr)) {
+            why = Reason(GetLastError());
+            return false;
+        }
+        if (written == 0) {
+            why = Reason(ERROR_DISK_FULL);
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool SyncAndClose(Handle file, std::string& why)
+{
+    const bool flushed = FlushFileBuffers(Native(file)) != 0;
+    if (!flushed)
+        why = Reason(GetLastError());
+    const bool closed = CloseHandle(Native(file)) != 0;
+    if (flushed && !closed)
+        why = Reason(GetLastError());
+    return flushed && closed;
+}
+
+void Close(Handle file) { CloseHandle(Native(file)); }
+
+bool Replace(const std::string& from, const std::string& to, std::string& why)
+{
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    why = Reason(GetLastError());
+    return false;
+}
+
+void Remove(const std::string& path) { DeleteFileA(path.c_str()); }
+
+}  // namespace Probe::SystemFile
