@@ -9,7 +9,7 @@
 #include "probe/Flavour.h"
 #include "probe/Vcd.h"
 #include "sensor/Sensor.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 
 namespace Probe {
 namespace {
@@ -89,7 +89,7 @@ std::string ExplainFailure(const std::vector<BusEvent>& events, bool driverFaile
 std::string ResultLine(const Result& r)
 {
     std::string line = "ADDR" + std::to_string(r.index) + " (" +
-                       Hex(static_cast<std::uint8_t>(0x48 + r.index)) + "): ";
+                       Hex(Sensor::BusAddress(r.index)) + "): ";
     return line + (r.valid ? DisplayText(true, r.temperature) : r.why);
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tests/OpenHandles.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
 #include "ui/forms/Headless.h"
 #include "sim/Simulation.h"

@@ -20,7 +20,7 @@
 
 #include "sim/Simulation.h"
 #include "tests/WindowFixture.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
 #include "ui/qt/QtWidgetSet.h"
 
