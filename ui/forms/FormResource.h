@@ -5,7 +5,7 @@
 //
 // Events are named by handler ("Timer1Timer"); components by the name of the
 // form's field that receives them. Both are looked up in the form's
-// TPublished table.
+// TPublished table. A backend makes each peer from its part in one go.
 #pragma once
 
 #include <optional>

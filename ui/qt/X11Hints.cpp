@@ -1,0 +1,136 @@
+#include "ui/qt/X11Hints.h"
+
+#include <QGuiApplication>
+
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
+namespace QtForms::X11 {
+
+using namespace Forms;
+
+namespace {
+
+#if defined(__linux__)
+
+// The few libxcb entry points used here, taken from the libxcb that Qt's
+// platform plugin has loaded already, so the program links nothing more.
+struct XcbCookie {
+    unsigned int sequence;
+};
+struct XcbAtomReply {
+    std::uint8_t responseType, pad;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint32_t atom;
+};
+struct Xcb {
+    int (*flush)(xcb_connection_t*) = nullptr;
+    XcbCookie (*internAtom)(xcb_connection_t*, std::uint8_t, std::uint16_t, const char*) = nullptr;
+    XcbAtomReply* (*internAtomReply)(xcb_connection_t*, XcbCookie, void**) = nullptr;
+    XcbCookie (*changeProperty)(xcb_connection_t*, std::uint8_t, std::uint32_t, std::uint32_t,
+                                std::uint32_t, std::uint8_t, std::uint32_t, const void*) = nullptr;
+};
+
+template <class F>
+void Find(void* library, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(dlsym(library, name));
+}
+
+const Xcb& XcbCalls()
+{
+    static const Xcb xcb = [] {
+        Xcb calls;
+        if (void* library = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+            Find(library, "xcb_flush", calls.flush);
+            Find(library, "xcb_intern_atom", calls.internAtom);
+            Find(library, "xcb_intern_atom_reply", calls.internAtomReply);
+            Find(library, "xcb_change_property", calls.changeProperty);
+        }
+        return calls;
+    }();
+    return xcb;
+}
+
+xcb_connection_t* Connection()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;  // null: not on X11
+}
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+struct MotifHints {
+    std::uint32_t flags, functions, decorations, inputMode, status;
+};
+
+MotifHints MotifHintsOf(TFormBorderStyle style, TBorderIcons icons)
+{
+    enum : std::uint32_t { kFunctions = 1, kDecorations = 2 };
+    enum : std::uint32_t { kResize = 2, kMove = 4, kMinimise = 8, kMaximise = 16, kClose = 32 };
+    enum : std::uint32_t { kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16,
+                           kMinimiseBox = 32, kMaximiseBox = 64 };
+    const bool dialog = style == TFormBorderStyle::bsDialog;
+    MotifHints hints{kFunctions | kDecorations, kMove | kMinimise, kBorder | kTitle, 0, 0};
+    if (icons & biSystemMenu) {
+        hints.functions |= kClose;
+        hints.decorations |= kMenu;
+    }
+    if (style == TFormBorderStyle::bsSizeable) {
+        hints.functions |= kResize;
+        hints.decorations |= kResizeHandle;
+    }
+    if (!dialog && (icons & biMinimize))
+        hints.decorations |= kMinimiseBox;
+    if (!dialog && (icons & biMaximize)) {
+        hints.functions |= kMaximise;
+        hints.decorations |= kMaximiseBox;
+    }
+    return hints;
+}
+
+#endif
+
+}  // namespace
+
+void ShowIconName(QWidget& window, const QString& name)
+{
+    window.setWindowIconText(name);
+#if defined(__linux__)
+    // Qt buffers requests in its xcb connection until the event loop waits.
+    const Xcb& xcb = XcbCalls();
+    if (xcb_connection_t* connection = Connection(); connection && xcb.flush)
+        xcb.flush(connection);
+#endif
+}
+
+void AllowMinimiseFromTaskbar(QWidget& window, TFormBorderStyle style, TBorderIcons icons)
+{
+#if defined(__linux__)
+    const Xcb& xcb = XcbCalls();
+    xcb_connection_t* connection = Connection();
+    if (!connection || !xcb.internAtom || !xcb.internAtomReply || !xcb.changeProperty)
+        return;
+    if (style == TFormBorderStyle::bsNone)
+        return;  // no frame: Qt's hints say so already
+
+    static const char name[] = "_MOTIF_WM_HINTS";
+    XcbAtomReply* atom = xcb.internAtomReply(
+        connection, xcb.internAtom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return;
+    const MotifHints hints = MotifHintsOf(style, icons);
+    constexpr std::uint8_t kReplace = 0;
+    xcb.changeProperty(connection, kReplace, static_cast<std::uint32_t>(window.winId()), atom->atom,
+                       atom->atom, 32, 5, &hints);
+    std::free(atom);
+#else
+    (void)window, (void)style, (void)icons;
+#endif
+}
+
+}  // namespace QtForms::X11
