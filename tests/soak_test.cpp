@@ -17,7 +17,7 @@
 #include "tests/OpenHandles.h"
 #include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
-#include "ui/forms/Headless.h"
+#include "tests/Headless.h"
 #include "sim/Simulation.h"
 
 

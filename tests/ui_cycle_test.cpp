@@ -13,7 +13,7 @@
 #include "sim/Simulation.h"
 #include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
-#include "ui/forms/Headless.h"
+#include "tests/Headless.h"
 
 namespace {
 

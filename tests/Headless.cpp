@@ -1,4 +1,4 @@
-#include "ui/forms/Headless.h"
+#include "tests/Headless.h"
 
 #include <deque>
 #include <utility>
