@@ -48,19 +48,13 @@ void TComponent::DestroyComponents()
         delete components_.back();  // takes itself off the list
 }
 
-// ---- the controls --------------------------------------------------------------
+// ---- the controls ----------------------------------------------------------------
 
 TLabel::TLabel(TForm* Owner, const LabelResource& resource)
     : TComponent(Owner), caption_(resource.Caption),
       peer_(Application->Widgets().CreateLabel(Owner->Peer(), resource,
                                                 resource.Font ? *resource.Font : Owner->Font()))
 {
-}
-
-void TLabel::SetCaption(const std::string& caption)
-{
-    caption_ = caption;
-    peer_->SetCaption(caption_);
 }
 
 TComboBox::TComboBox(TForm* Owner, const ComboBoxResource& resource)
@@ -75,16 +69,6 @@ void TComboBox::SetItemIndex(int index)
         index = -1;
     itemIndex_ = index;
     peer_->SetItemIndex(itemIndex_);
-}
-
-std::string TComboBox::Text() const
-{
-    return itemIndex_ < 0 ? std::string() : items_[static_cast<std::size_t>(itemIndex_)];
-}
-
-void TComboBox::Loaded()
-{
-    SetItemIndex(loadedIndex_);
 }
 
 void TComboBox::Selected(int index)
@@ -106,12 +90,6 @@ TTimer::TTimer(TComponent* Owner, const TimerResource& resource)
     : TComponent(Owner), enabled_(resource.Enabled), interval_(resource.Interval),
       peer_(Application->Widgets().CreateTimer(resource, *this))
 {
-}
-
-void TTimer::SetEnabled(bool enabled)
-{
-    enabled_ = enabled;
-    peer_->SetEnabled(enabled_);
 }
 
 void TTimer::Tick()
@@ -137,6 +115,9 @@ Handler Find(const std::map<std::string, Handler>& handlers, const std::string& 
 
 }  // namespace
 
+TNotifyEvent TPublished::NotifyEvent(const std::string& name) const { return Find(notify_, name); }
+TCloseEvent TPublished::CloseEvent(const std::string& name) const { return Find(close_, name); }
+
 void TPublished::BindField(const std::string& name, TComponent* component) const
 {
     const auto field = fields_.find(name);
@@ -146,36 +127,12 @@ void TPublished::BindField(const std::string& name, TComponent* component) const
         throw std::logic_error("form resource: field " + name + " is of another kind");
 }
 
-TNotifyEvent TPublished::NotifyEvent(const std::string& name) const
-{
-    return Find(notify_, name);
-}
-
-TCloseEvent TPublished::CloseEvent(const std::string& name) const
-{
-    return Find(close_, name);
-}
-
 // ---- TForm ---------------------------------------------------------------------
-
-TForm::TForm(TComponent* Owner) : TComponent(Owner) {}
 
 TForm::~TForm()
 {
     // The controls' peers live inside the form's: they go first.
     DestroyComponents();
-}
-
-void TForm::Show()
-{
-    visible_ = true;
-    peer_->Show();
-}
-
-void TForm::Hide()
-{
-    visible_ = false;
-    peer_->Hide();
 }
 
 bool TForm::Close()
@@ -252,17 +209,6 @@ TApplication::~TApplication()
     Application = previous_;
 }
 
-void TApplication::Initialize()
-{
-    Peer();
-}
-
-WidgetSet& TApplication::Widgets()
-{
-    Peer();
-    return *widgets_;
-}
-
 ApplicationPeer& TApplication::Peer()
 {
     if (!widgets_)
@@ -304,13 +250,6 @@ void TApplication::Run()
     // destruction, when the toolkit's own globals may be gone already.
     peer_.reset();
     widgets_.reset();
-}
-
-void TApplication::Terminate()
-{
-    terminated_ = true;
-    if (peer_)
-        peer_->Quit();
 }
 
 void TApplication::DestroyForms()

@@ -4,9 +4,7 @@
 // the linked widget set (WidgetSet.h) that shows it; afterwards only what
 // changes at run time goes through them: a label's caption, a list's
 // selection, the timer's Enabled, the application title. The window's code
-// and layout never see the toolkit.
-//
-// Strings are UTF-8 throughout.
+// and layout never see the toolkit. Strings are UTF-8 throughout.
 #pragma once
 
 #include <functional>
@@ -34,9 +32,7 @@ public:
     TMethod() = default;
     template <class C>
     TMethod(C* object, void (C::*code)(Args...))
-        : object_(object), code_(static_cast<void (TObject::*)(Args...)>(code))
-    {
-    }
+        : object_(object), code_(static_cast<void (TObject::*)(Args...)>(code)) {}
     explicit operator bool() const { return object_ && code_; }
     void operator()(Args... args) const { (object_->*code_)(args...); }
 
@@ -48,8 +44,6 @@ private:
 using TNotifyEvent = TMethod<TObject*>;
 using TCloseEvent = TMethod<TObject*, TCloseAction&>;
 
-// ---- components --------------------------------------------------------------
-
 // A component belongs to its owner, which destroys it (last created first).
 class TComponent : public TObject {
 public:
@@ -58,10 +52,8 @@ public:
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 
-    TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     void SetName(const std::string& name) { name_ = name; }
-
     // Called once the owner's whole resource has been read.
     virtual void Loaded() {}
 
@@ -80,10 +72,8 @@ class TForm;
 class TLabel : public TComponent {
 public:
     TLabel(TForm* Owner, const LabelResource& resource);
-
     const std::string& Caption() const { return caption_; }
-    void SetCaption(const std::string& caption);
-
+    void SetCaption(const std::string& caption) { peer_->SetCaption(caption_ = caption); }
     LabelPeer& Peer() { return *peer_; }
 
 private:
@@ -101,13 +91,12 @@ public:
     int ItemIndex() const { return itemIndex_; }
     void SetItemIndex(int index);
     // The selected item's text ("" when none is selected).
-    std::string Text() const;
-
+    std::string Text() const { return itemIndex_ < 0 ? std::string() : items_[itemIndex_]; }
     // Selects the resource's item.
-    void Loaded() override;
+    void Loaded() override { SetItemIndex(loadedIndex_); }
 
-    // Runs for every selection the user makes, also one that picks the
-    // item already selected.
+    // Runs for every selection the user makes, also one that picks the item
+    // already selected.
     TNotifyEvent OnChange;
     // Runs as the user opens the list.
     TNotifyEvent OnDropDown;
@@ -128,14 +117,11 @@ private:
 class TTimer : public TComponent, private TimerEvents {
 public:
     TTimer(TComponent* Owner, const TimerResource& resource);
-
     bool Enabled() const { return enabled_; }
     // Starts (with a fresh period) or stops the timer.
-    void SetEnabled(bool enabled);
+    void SetEnabled(bool enabled) { peer_->SetEnabled(enabled_ = enabled); }
     int Interval() const { return interval_; }
-
     TNotifyEvent OnTimer;
-
     TimerPeer& Peer() { return *peer_; }
 
 private:
@@ -146,11 +132,11 @@ private:
     std::unique_ptr<TimerPeer> peer_;
 };
 
-// ---- forms -------------------------------------------------------------------
-
 // The published part of a form class: the fields that receive its components
 // and the handlers its resource names, looked up by name while the resource
-// is read.
+// is read. Each lookup throws std::logic_error when the resource names
+// something the form does not publish, or a field of another kind; no name,
+// no handler.
 class TPublished {
 public:
     template <class C>
@@ -172,8 +158,6 @@ public:
         return *this;
     }
 
-    // Each throws std::logic_error when the resource names something the
-    // form does not publish, or a field of another kind. No name: no handler.
     void BindField(const std::string& name, TComponent* component) const;
     TNotifyEvent NotifyEvent(const std::string& name) const;
     TCloseEvent CloseEvent(const std::string& name) const;
@@ -186,15 +170,15 @@ private:
 
 class TForm : public TComponent, private FormEvents {
 public:
-    explicit TForm(TComponent* Owner);
+    explicit TForm(TComponent* Owner) : TComponent(Owner) {}
     ~TForm() override;
 
     // The form's own font, which its controls use unless they have one.
     const TFont& Font() const { return resource_->Font; }
 
     bool Visible() const { return visible_; }
-    void Show();
-    void Hide();
+    void Show() { peer_->Show(), visible_ = true; }
+    void Hide() { peer_->Hide(), visible_ = false; }
     // Asks to close, as the close box does: OnClose with caHide; unless the
     // handler made it caNone the form goes (true), and the main form ends
     // the application.
@@ -220,8 +204,6 @@ private:
     bool visible_ = false;
 };
 
-// ---- the application -----------------------------------------------------------
-
 class TApplication : public TComponent {
 public:
     // The new object becomes Application; the one before it comes back when
@@ -230,7 +212,7 @@ public:
     ~TApplication() override;
 
     // Sets up the widget set. No visible effect.
-    void Initialize();
+    void Initialize() { Peer(); }
 
     // What the desktop shows for the program (taskbar button, icon name).
     const std::string& Title() const { return title_; }
@@ -262,12 +244,16 @@ public:
     void Run();
 
     // Ends the message loop; events that are still queued are dropped.
-    void Terminate();
+    void Terminate()
+    {
+        terminated_ = true;
+        if (peer_)
+            peer_->Quit();
+    }
     bool Terminated() const { return terminated_; }
 
-    // The widget set and the application's peer; Initialize makes them when
-    // nothing asked before.
-    WidgetSet& Widgets();
+    // The widget set and the application's peer, made when first asked for.
+    WidgetSet& Widgets() { return Peer(), *widgets_; }
     ApplicationPeer& Peer();
 
 private:

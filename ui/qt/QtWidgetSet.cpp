@@ -3,14 +3,19 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "ui/qt/X11Hints.h"
 
@@ -60,8 +65,6 @@ Qt::WindowFlags FlagsOf(const FormResource& r)
         if (r.BorderIcons & biMaximize)
             flags |= Qt::WindowMaximizeButtonHint;
     }
-    if (r.BorderStyle == TFormBorderStyle::bsNone)
-        flags = Qt::Window | Qt::FramelessWindowHint;
     if (r.FormStyle == TFormStyle::fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
     return flags;
@@ -101,27 +104,6 @@ public:
 private:
     QAbstractItemDelegate* style_;
     int height_;
-};
-
-class QtWidgetSet : public Forms::WidgetSet {
-    std::unique_ptr<ApplicationPeer> CreateApplication() override { return std::make_unique<Application>(); }
-    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
-    {
-        return std::make_unique<Window>(r, events);
-    }
-    std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& r, const TFont& font) override
-    {
-        return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
-    }
-    std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& r, const TFont& font,
-                                                 ComboBoxEvents& events) override
-    {
-        return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
-    }
-    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
-    {
-        return std::make_unique<Timer>(r, events);
-    }
 };
 
 }  // namespace
@@ -169,11 +151,19 @@ QFont Window::FontOf(const TFont& font) const
     return f;
 }
 
+// The first show places the window: at its design place, or with its frame
+// in the middle of the desktop.
 void Window::Show()
 {
-    if (!shownBefore_) {
-        shownBefore_ = true;
-        PlaceOnFirstShow();
+    if (!std::exchange(shownBefore_, true)) {
+        FocusFirstInTabOrder();
+        if (resource_.Position == TPosition::poDesktopCenter) {
+            winId();  // the platform window: where it can tell its frame already, it does
+            centring_ = true;
+            CentreFrame();
+        } else {
+            move(Scaled(resource_.Left), Scaled(resource_.Top));
+        }
     }
     X11::AllowMinimiseFromTaskbar(*this, resource_.BorderStyle, resource_.BorderIcons);
     show();
@@ -195,18 +185,6 @@ void Window::FocusFirstInTabOrder()
 {
     if (!tabOrder_.empty())
         tabOrder_.front().second->setFocus(Qt::ActiveWindowFocusReason);
-}
-
-void Window::PlaceOnFirstShow()
-{
-    FocusFirstInTabOrder();
-    if (resource_.Position != TPosition::poDesktopCenter) {
-        move(Scaled(resource_.Left), Scaled(resource_.Top));
-        return;
-    }
-    winId();  // the platform window: where it can tell its frame already, it does
-    centring_ = true;
-    CentreFrame();
 }
 
 // The frame goes in the middle of the desktop (move places the frame). On
@@ -245,123 +223,149 @@ void Window::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-// ---- Label, ComboBox, Timer --------------------------------------------------
-
-Label::Label(Window& form, const LabelResource& r, const TFont& font) : QLabel(&form)
-{
-    setTextFormat(Qt::PlainText);
-    setGeometry(form.Scaled(r.Bounds));
-    setFont(form.FontOf(font));
-    SetColor(*this, QPalette::WindowText, font.Color);
-    setAlignment(AlignmentOf(r.Alignment, r.Layout));
-    setAutoFillBackground(!r.Transparent);  // a QLabel draws nothing behind its text unless asked
-    setWordWrap(r.WordWrap);
-    SetCaption(r.Caption);
-}
-
-void Label::SetCaption(const std::string& utf8)
-{
-    setText(FromUtf8(utf8));
-}
-
-ComboBox::ComboBox(Window& form, const ComboBoxResource& r, const TFont& font, ComboBoxEvents& events)
-    : QComboBox(&form), events_(events)
-{
-    setEditable(r.Style == TComboBoxStyle::csDropDown);
-    setFocusPolicy(Qt::StrongFocus);
-    setGeometry(form.Scaled(r.Bounds));
-    setFont(form.FontOf(font));
-    setItemDelegate(new RowHeight(itemDelegate(), form.Scaled(r.ItemHeight), this));
-    SetItems(r.Items);
-    form.PlaceInTabOrder(this, r.TabOrder);
-    // activated: every selection the user makes, the current item again
-    // included; never one made by setCurrentIndex.
-    connect(this, &QComboBox::activated, this, [this](int index) { events_.Selected(index); });
-}
-
-void ComboBox::SetItems(const std::vector<std::string>& utf8)
-{
-    clear();
-    for (const std::string& item : utf8)
-        addItem(FromUtf8(item));
-    setCurrentIndex(-1);
-}
-
-void ComboBox::showPopup()
-{
-    events_.DroppingDown();
-    QComboBox::showPopup();
-}
-
-Timer::Timer(const TimerResource& r, TimerEvents& events)
-{
-    // Never early: a tick reads a conversion started one period before.
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(r.Interval);
-    QObject::connect(&timer_, &QTimer::timeout, [&events] { events.Tick(); });
-    SetEnabled(r.Enabled);
-}
-
-void Timer::SetEnabled(bool enabled)
-{
-    if (enabled && timer_.interval() > 0)
-        timer_.start();
-    else
-        timer_.stop();
-}
-
-// ---- Application -------------------------------------------------------------
+// ---- labels, lists, timers, the application ----------------------------------
 
 namespace {
+
+class Label : public QLabel, public LabelPeer {
+public:
+    Label(Window& form, const LabelResource& r, const TFont& font) : QLabel(&form)
+    {
+        setTextFormat(Qt::PlainText);
+        setGeometry(form.Scaled(r.Bounds));
+        setFont(form.FontOf(font));
+        SetColor(*this, QPalette::WindowText, font.Color);
+        setAlignment(AlignmentOf(r.Alignment, r.Layout));
+        setAutoFillBackground(!r.Transparent);  // a QLabel draws nothing behind its text unless asked
+        setWordWrap(r.WordWrap);
+        SetCaption(r.Caption);
+    }
+    void SetCaption(const std::string& utf8) override { setText(FromUtf8(utf8)); }
+};
+
+class ComboBox : public QComboBox, public ComboBoxPeer {
+public:
+    ComboBox(Window& form, const ComboBoxResource& r, const TFont& font, ComboBoxEvents& events)
+        : QComboBox(&form), events_(events)
+    {
+        setEditable(r.Style == TComboBoxStyle::csDropDown);
+        setFocusPolicy(Qt::StrongFocus);
+        setGeometry(form.Scaled(r.Bounds));
+        setFont(form.FontOf(font));
+        setItemDelegate(new RowHeight(itemDelegate(), form.Scaled(r.ItemHeight), this));
+        SetItems(r.Items);
+        form.PlaceInTabOrder(this, r.TabOrder);
+        // activated: every selection the user makes, the current item again
+        // included; never one made by setCurrentIndex.
+        connect(this, &QComboBox::activated, this, [this](int index) { events_.Selected(index); });
+    }
+    void SetItems(const std::vector<std::string>& utf8) override
+    {
+        clear();
+        for (const std::string& item : utf8)
+            addItem(FromUtf8(item));
+        setCurrentIndex(-1);
+    }
+    void SetItemIndex(int index) override { setCurrentIndex(index); }
+    void showPopup() override
+    {
+        events_.DroppingDown();
+        QComboBox::showPopup();
+    }
+
+private:
+    ComboBoxEvents& events_;
+};
+
+class Timer : public TimerPeer {
+public:
+    Timer(const TimerResource& r, TimerEvents& events)
+    {
+        // Never early: a tick reads a conversion started one period before.
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(r.Interval);
+        QObject::connect(&timer_, &QTimer::timeout, [&events] { events.Tick(); });
+        SetEnabled(r.Enabled);
+    }
+    void SetEnabled(bool enabled) override
+    {
+        if (enabled && timer_.interval() > 0)
+            timer_.start();
+        else
+            timer_.stop();
+    }
+
+private:
+    QTimer timer_;
+};
 
 // The program takes nothing from its command line; Qt gets a bare one.
 int qtArgc = 1;
 char qtProgramName[] = "ds162x-thermometer";
 char* qtArgv[] = {qtProgramName, nullptr};
 
-}  // namespace
-
-Application::Application()
-{
-    if (!QCoreApplication::instance())
-        app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QPixmap(ds162x_thermometer_xpm)));
-}
-
-Application::~Application() = default;
-
-void Application::SetTitle(const std::string& utf8)
-{
-    title_ = FromUtf8(utf8);
-    ShowTitle();
-}
-
-void Application::SetMainForm(FormPeer* form)
-{
-    mainForm_ = dynamic_cast<Window*>(form);
-    ShowTitle();
-}
-
 // The desktop shows the program by its main window's icon name (taskbars,
 // icon boxes), while the window keeps its caption.
-void Application::ShowTitle()
-{
-    if (mainForm_)
-        X11::ShowIconName(*mainForm_, title_);
-}
+class Application : public ApplicationPeer {
+public:
+    Application()
+    {
+        if (!QCoreApplication::instance())
+            app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setWindowIcon(QIcon(QPixmap(ds162x_thermometer_xpm)));
+    }
+    void SetTitle(const std::string& utf8) override
+    {
+        title_ = FromUtf8(utf8);
+        SetMainForm(mainForm_);
+    }
+    void SetMainForm(FormPeer* form) override
+    {
+        mainForm_ = form;
+        if (auto* window = dynamic_cast<Window*>(form))
+            X11::ShowIconName(*window, title_);
+    }
+    void Run() override
+    {
+        if (!quit_)
+            QApplication::exec();
+    }
+    void Quit() override
+    {
+        quit_ = true;
+        QCoreApplication::quit();
+    }
 
-void Application::Run()
-{
-    if (!quit_)
-        QApplication::exec();
-}
+private:
+    std::unique_ptr<QApplication> app_;
+    FormPeer* mainForm_ = nullptr;
+    QString title_;
+    bool quit_ = false;
+};
 
-void Application::Quit()
-{
-    quit_ = true;
-    QCoreApplication::quit();
-}
+class QtWidgetSet : public Forms::WidgetSet {
+    std::unique_ptr<ApplicationPeer> CreateApplication() override { return std::make_unique<Application>(); }
+    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
+    {
+        return std::make_unique<Window>(r, events);
+    }
+    std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& r, const TFont& font) override
+    {
+        return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
+    }
+    std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& r, const TFont& font,
+                                                 ComboBoxEvents& events) override
+    {
+        return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
+    }
+    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
+    {
+        return std::make_unique<Timer>(r, events);
+    }
+};
+
+}  // namespace
 
 }  // namespace QtForms
 

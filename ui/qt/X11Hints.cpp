@@ -63,34 +63,26 @@ xcb_connection_t* Connection()
     return x11 ? x11->connection() : nullptr;  // null: not on X11
 }
 
-// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status. The
+// window manager may always move and minimise the window; close it when it
+// has a close box; resize and maximise it only when it is sizeable.
 struct MotifHints {
     std::uint32_t flags, functions, decorations, inputMode, status;
 };
 
 MotifHints MotifHintsOf(TFormBorderStyle style, TBorderIcons icons)
 {
-    enum : std::uint32_t { kFunctions = 1, kDecorations = 2 };
-    enum : std::uint32_t { kResize = 2, kMove = 4, kMinimise = 8, kMaximise = 16, kClose = 32 };
-    enum : std::uint32_t { kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16,
-                           kMinimiseBox = 32, kMaximiseBox = 64 };
-    const bool dialog = style == TFormBorderStyle::bsDialog;
-    MotifHints hints{kFunctions | kDecorations, kMove | kMinimise, kBorder | kTitle, 0, 0};
-    if (icons & biSystemMenu) {
-        hints.functions |= kClose;
-        hints.decorations |= kMenu;
-    }
-    if (style == TFormBorderStyle::bsSizeable) {
-        hints.functions |= kResize;
-        hints.decorations |= kResizeHandle;
-    }
-    if (!dialog && (icons & biMinimize))
-        hints.decorations |= kMinimiseBox;
-    if (!dialog && (icons & biMaximize)) {
-        hints.functions |= kMaximise;
-        hints.decorations |= kMaximiseBox;
-    }
-    return hints;
+    constexpr std::uint32_t kFunctions = 1, kDecorations = 2;
+    constexpr std::uint32_t kResize = 2, kMove = 4, kMinimise = 8, kMaximise = 16, kClose = 32;
+    constexpr std::uint32_t kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16, kMinimiseBox = 32, kMaximiseBox = 64;
+    const bool sizeable = style == TFormBorderStyle::bsSizeable;
+    const bool menu = icons & biSystemMenu;
+    const bool maximise = sizeable && (icons & biMaximize);
+    return {kFunctions | kDecorations,
+            kMove | kMinimise | (menu ? kClose : 0u) | (sizeable ? kResize : 0u) | (maximise ? kMaximise : 0u),
+            kBorder | kTitle | (menu ? kMenu : 0u) | (sizeable ? kResizeHandle : 0u) |
+                (sizeable && (icons & biMinimize) ? kMinimiseBox : 0u) | (maximise ? kMaximiseBox : 0u),
+            0, 0};
 }
 
 #endif
@@ -115,9 +107,6 @@ void AllowMinimiseFromTaskbar(QWidget& window, TFormBorderStyle style, TBorderIc
     xcb_connection_t* connection = Connection();
     if (!connection || !xcb.internAtom || !xcb.internAtomReply || !xcb.changeProperty)
         return;
-    if (style == TFormBorderStyle::bsNone)
-        return;  // no frame: Qt's hints say so already
-
     static const char name[] = "_MOTIF_WM_HINTS";
     XcbAtomReply* atom = xcb.internAtomReply(
         connection, xcb.internAtom(connection, 0, sizeof name - 1, name), nullptr);

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/forms/Types.h"
+#include "ui/forms/FormResource.h"
 
 namespace QtForms::X11 {
 

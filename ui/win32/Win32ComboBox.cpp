@@ -15,29 +15,21 @@
 
 namespace Win32Forms {
 
-namespace {
-
-// Rows the open list shows before it scrolls.
-constexpr int kDropDownRows = 8;
-
-}  // namespace
-
-// The list is made once, with its style, font, row height, items and place
-// in the tab order.
+// Made once, with its style, font, row height, items and place in the tab
+// order; the font first, since a new font makes the control measure its
+// rows again.
 ComboBox::ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
                    Forms::ComboBoxEvents& events)
-    : form_(form), events_(events), design_(resource.Bounds), itemHeight_(form.Scaled(resource.ItemHeight)),
-      font_(font, form.PixelsPerInch())
+    : form_(form), events_(events), place_(form.Scaled(resource.Bounds)),
+      itemHeight_(form.Scaled(resource.ItemHeight)), font_(font, form.PixelsPerInch())
 {
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL;
-    style |= resource.Style == Forms::TComboBoxStyle::csDropDownList ? CBS_DROPDOWNLIST
-                                                                     : CBS_DROPDOWN | CBS_AUTOHSCROLL;
-    const RECT r = form_.Scaled(design_);
-    window_ = ::CreateWindowExW(0, L"COMBOBOX", L"", style, r.left, r.top, r.right - r.left,
-                                r.bottom - r.top, form_.Handle(),
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
+                        (resource.Style == Forms::TComboBoxStyle::csDropDownList ? CBS_DROPDOWNLIST
+                                                                                 : CBS_DROPDOWN | CBS_AUTOHSCROLL);
+    window_ = ::CreateWindowExW(0, L"COMBOBOX", L"", style, place_.left, place_.top, place_.right - place_.left,
+                                place_.bottom - place_.top, form_.Handle(),
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(form_.NextControlId())),
                                 ::GetModuleHandleW(nullptr), nullptr);
-    // The font first: a new font makes the control measure its rows again.
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     ::SendMessageW(window_, CB_SETITEMHEIGHT, 0, itemHeight_);
     SetItems(resource.Items);
@@ -50,39 +42,20 @@ ComboBox::~ComboBox()
     ::DestroyWindow(window_);
 }
 
+// The height a combo box is given is that of the field and the open list
+// together, which shows up to eight rows before it scrolls; the field keeps
+// the height its font gives it.
 void ComboBox::SetItems(const std::vector<std::string>& utf8)
 {
     ::SendMessageW(window_, CB_RESETCONTENT, 0, 0);
     for (const std::string& item : utf8)
         ::SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
-    items_ = static_cast<int>(utf8.size());
     itemIndex_ = -1;
-    PlaceAndSize();
-}
-
-void ComboBox::SetItemIndex(int index)
-{
-    itemIndex_ = index;
-    ::SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-// The height a combo box is given is that of the field and the open list
-// together; the field keeps the height its font gives it.
-void ComboBox::PlaceAndSize()
-{
-    const RECT r = form_.Scaled(design_);
     RECT field{};
     ::GetWindowRect(window_, &field);
-    const int listHeight = std::clamp(items_, 1, kDropDownRows) * itemHeight_ + 2;
-    ::SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left,
-                   (field.bottom - field.top) + listHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// ---- the user's selections -------------------------------------------------------
-
-int ComboBox::CurrentSelection() const
-{
-    return static_cast<int>(::SendMessageW(window_, CB_GETCURSEL, 0, 0));
+    const int list = std::clamp(static_cast<int>(utf8.size()), 1, 8) * itemHeight_ + 2;
+    ::SetWindowPos(window_, nullptr, place_.left, place_.top, place_.right - place_.left,
+                   (field.bottom - field.top) + list, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The user's selection, to the form layer.

@@ -9,92 +9,56 @@ namespace Win32Forms {
 
 using Forms::TFormBorderStyle;
 
-namespace {
-
-HWND OwnerOfForms()
-{
-    Application* app = Application::Current();
-    return app ? app->Handle() : nullptr;
-}
-
-}  // namespace
-
-// ---- the window, made once with its final frame ------------------------------
-
-// The design client size, scaled, with the frame around it; placed when it
-// first shows.
+// Made once, with its final frame: the design client size, scaled, with the
+// frame around it, owned by the application window. Placed when it first
+// shows.
 Window::Window(const Forms::FormResource& resource, Forms::FormEvents& events)
     : resource_(resource), events_(events), font_(resource.Font, resource.PixelsPerInch)
 {
     RECT frame{0, 0, Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight)};
     ::AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
-    window_ = CreateWindowFor(this, ExStyle(), Style(), Wide(resource_.Caption), frame, OwnerOfForms());
-    TrimSystemMenu();
+    Application* app = Application::Current();
+    window_ = CreateWindowFor(this, ExStyle(), Style(), Wide(resource_.Caption), frame,
+                              app ? app->Handle() : nullptr);
     SetProgramIcons(window_);
-    // The form's own font is what its lists use unless they have one.
+    // The lists use the form's font unless they have one.
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
-}
-
-Window::~Window()
-{
-    DestroyWindowOf(window_);
-}
-
-Window* Window::FromHandle(HWND window)
-{
-    return dynamic_cast<Window*>(TargetOf(window));
+    // A window that cannot change its size offers neither Size nor the
+    // minimise and maximise commands; what is left is Move and Close.
+    HMENU menu = ::GetSystemMenu(window_, FALSE);
+    if (menu && resource_.BorderStyle == TFormBorderStyle::bsDialog)
+        for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
+            ::DeleteMenu(menu, command, MF_BYCOMMAND);
 }
 
 RECT Window::Scaled(const Forms::TRect& r) const
 {
-    const int left = Scaled(r.Left);
-    const int top = Scaled(r.Top);
+    const int left = Scaled(r.Left), top = Scaled(r.Top);
     return RECT{left, top, left + Scaled(r.Width), top + Scaled(r.Height)};
 }
 
 // bsDialog: caption and dialog frame, no sizing border, at most the close box
-// (the system menu). bsSingle and bsSizeable take the minimise and maximise
-// boxes that the border icons ask for.
+// (the system menu). bsSizeable takes the minimise and maximise boxes that
+// the border icons ask for.
 DWORD Window::Style() const
 {
-    DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    if (resource_.BorderStyle == TFormBorderStyle::bsNone)
-        return style;
-    style |= WS_CAPTION;
-    if (resource_.BorderIcons & Forms::biSystemMenu)
-        style |= WS_SYSMENU;
-    if (resource_.BorderStyle == TFormBorderStyle::bsSizeable)
+    const Forms::TBorderIcons icons = resource_.BorderIcons;
+    DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_CAPTION;
+    style |= (icons & Forms::biSystemMenu) ? WS_SYSMENU : 0;
+    if (resource_.BorderStyle == TFormBorderStyle::bsSizeable) {
         style |= WS_THICKFRAME;
-    if (resource_.BorderStyle != TFormBorderStyle::bsDialog) {
-        if (resource_.BorderIcons & Forms::biMinimize)
-            style |= WS_MINIMIZEBOX;
-        if (resource_.BorderIcons & Forms::biMaximize)
-            style |= WS_MAXIMIZEBOX;
+        style |= (icons & Forms::biMinimize) ? WS_MINIMIZEBOX : 0;
+        style |= (icons & Forms::biMaximize) ? WS_MAXIMIZEBOX : 0;
     }
     return style;
 }
 
 DWORD Window::ExStyle() const
 {
-    DWORD ex = 0;
+    DWORD ex = resource_.FormStyle == Forms::TFormStyle::fsStayOnTop ? WS_EX_TOPMOST : 0;
     if (resource_.BorderStyle == TFormBorderStyle::bsDialog)
-        ex |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
-    else if (resource_.BorderStyle != TFormBorderStyle::bsNone)
-        ex |= WS_EX_WINDOWEDGE;
-    if (resource_.FormStyle == Forms::TFormStyle::fsStayOnTop)
-        ex |= WS_EX_TOPMOST;
-    return ex;
-}
-
-// A window that cannot change its size offers neither Size nor the
-// minimise and maximise commands; what is left is Move and Close.
-void Window::TrimSystemMenu()
-{
-    HMENU menu = ::GetSystemMenu(window_, FALSE);
-    if (!menu || resource_.BorderStyle != TFormBorderStyle::bsDialog)
-        return;
-    for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
-        ::DeleteMenu(menu, command, MF_BYCOMMAND);
+        ex |= WS_EX_DLGMODALFRAME;
+    return ex | WS_EX_WINDOWEDGE;
 }
 
 void Window::Show()
@@ -106,40 +70,20 @@ void Window::Show()
     ::ShowWindow(window_, SW_SHOW);
 }
 
-void Window::Hide()
-{
-    ::ShowWindow(window_, SW_HIDE);
-}
-
 // Centred on the whole desktop, frame included, the first time only: once
 // it is shown the window stays where the user puts it.
 void Window::PlaceOnFirstShow()
 {
-    if (shownBefore_)
+    if (std::exchange(shownBefore_, true))
         return;
-    shownBefore_ = true;
-
     RECT r{};
     ::GetWindowRect(window_, &r);
-    int left = Scaled(resource_.Left);
-    int top = Scaled(resource_.Top);
+    int left = Scaled(resource_.Left), top = Scaled(resource_.Top);
     if (resource_.Position == Forms::TPosition::poDesktopCenter) {
         left = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + (::GetSystemMetrics(SM_CXVIRTUALSCREEN) - (r.right - r.left)) / 2;
         top = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + (::GetSystemMetrics(SM_CYVIRTUALSCREEN) - (r.bottom - r.top)) / 2;
     }
     ::SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// ---- controls ------------------------------------------------------------------
-
-void Window::Add(Label* label)
-{
-    labels_.push_back(label);
-}
-
-void Window::Remove(Label* label)
-{
-    std::erase(labels_, label);
 }
 
 // Tab and Shift+Tab follow the window order of the children: the lists are
@@ -180,8 +124,6 @@ HWND Window::FirstInTabOrder() const
     return nullptr;
 }
 
-// ---- painting ------------------------------------------------------------------
-
 void Window::Paint(HDC dc) const
 {
     RECT client{};
@@ -192,24 +134,17 @@ void Window::Paint(HDC dc) const
         label->Paint(dc);
 }
 
-void Window::OnPaint()
-{
-    PAINTSTRUCT ps{};
-    HDC dc = ::BeginPaint(window_, &ps);
-    Paint(dc);
-    ::EndPaint(window_, &ps);
-}
-
-// ---- messages ------------------------------------------------------------------
-
 LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT paints the background with the labels
-    case WM_PAINT:
-        OnPaint();
+    case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        Paint(::BeginPaint(window, &ps));
+        ::EndPaint(window, &ps);
         return 0;
+    }
     case WM_PRINTCLIENT:
         Paint(reinterpret_cast<HDC>(wParam));
         return 0;
@@ -237,12 +172,10 @@ LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_SYSCOMMAND:
         // The main form minimises the way its taskbar button does.
-        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-            Application* app = Application::Current();
-            if (app && app->MainForm() == this) {
-                ::SendMessageW(app->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-                return 0;
-            }
+        if (Application* app = Application::Current();
+            (wParam & 0xFFF0) == SC_MINIMIZE && app && app->MainForm() == this) {
+            ::SendMessageW(app->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            return 0;
         }
         break;
     case WM_CLOSE:
@@ -275,43 +208,18 @@ Label::~Label()
     form_.Remove(this);
 }
 
-void Label::Invalidate() const
-{
-    ::InvalidateRect(form_.Handle(), &bounds_, FALSE);
-}
-
-void Label::SetCaption(const std::string& utf8)
-{
-    text_ = Wide(utf8);
-    Invalidate();
-}
-
-// One line, placed by DrawText itself; wrapped text is placed by
-// LayoutOffset, since DrawText puts several lines only at the top. No
-// prefix characters: an "&" is shown as it is.
+// One line, placed by DrawText itself; wrapped lines start at the top, where
+// DrawText puts them. No prefix characters: an "&" is shown as it is.
 UINT Label::DrawFlags() const
 {
     using Forms::TAlignment, Forms::TTextLayout;
-    UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
-    flags |= resource_.Alignment == TAlignment::taCenter         ? DT_CENTER
-             : resource_.Alignment == TAlignment::taRightJustify ? DT_RIGHT
-                                                                 : DT_LEFT;
-    if (resource_.WordWrap)
-        return flags | DT_WORDBREAK | DT_TOP;
-    return flags | DT_SINGLELINE |
-           (resource_.Layout == TTextLayout::tlTop      ? DT_TOP
-            : resource_.Layout == TTextLayout::tlCenter ? DT_VCENTER
-                                                        : DT_BOTTOM);
-}
-
-int Label::LayoutOffset(HDC dc) const
-{
-    if (!resource_.WordWrap || resource_.Layout == Forms::TTextLayout::tlTop)
-        return 0;
-    RECT needed = bounds_;
-    ::DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &needed, DrawFlags() | DT_CALCRECT);
-    const int spare = (bounds_.bottom - bounds_.top) - (needed.bottom - needed.top);
-    return resource_.Layout == Forms::TTextLayout::tlCenter ? spare / 2 : spare;
+    const UINT across = resource_.Alignment == TAlignment::taCenter         ? DT_CENTER
+                        : resource_.Alignment == TAlignment::taRightJustify ? DT_RIGHT
+                                                                            : DT_LEFT;
+    const UINT down = resource_.Layout == TTextLayout::tlTop      ? DT_TOP
+                      : resource_.Layout == TTextLayout::tlCenter ? DT_VCENTER
+                                                                  : DT_BOTTOM;
+    return DT_NOPREFIX | DT_EXPANDTABS | across | (resource_.WordWrap ? DT_WORDBREAK | DT_TOP : DT_SINGLELINE | down);
 }
 
 // Opaque, a label fills its rectangle with the form's colour first;
@@ -325,11 +233,8 @@ void Label::Paint(HDC dc) const
     HGDIOBJ oldFont = ::SelectObject(dc, font_.Get());
     const int oldMode = ::SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColor = ::SetTextColor(dc, TextColor());
-
     RECT r = bounds_;
-    r.top += LayoutOffset(dc);
     ::DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &r, DrawFlags());
-
     ::SetTextColor(dc, oldColor);
     ::SetBkMode(dc, oldMode);
     ::SelectObject(dc, oldFont);

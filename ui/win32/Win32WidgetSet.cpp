@@ -15,17 +15,8 @@ constexpr UINT kActivateMainForm = WM_APP + 1;
 
 }  // namespace
 
-Application* Application::Current()
-{
-    return current;
-}
-
-bool EventsOpen()
-{
-    return !current || !current->LoopEnded();
-}
-
-// ---- the application window ----------------------------------------------------
+Application* Application::Current() { return current; }
+bool EventsOpen() { return !current || !current->LoopEnded(); }
 
 Application::Application()
 {
@@ -45,6 +36,11 @@ Application::Application()
             ::DeleteMenu(menu, command, MF_BYCOMMAND);
 }
 
+void Application::SetMainForm(Forms::FormPeer* form)
+{
+    mainForm_ = dynamic_cast<Window*>(form);
+}
+
 Application::~Application()
 {
     DestroyWindowOf(window_);
@@ -52,27 +48,6 @@ Application::~Application()
         current = nullptr;
 }
 
-// The taskbar shows the application window's text: the change is there as
-// soon as the call returns, minimised or not.
-void Application::SetTitle(const std::string& utf8)
-{
-    ::SetWindowTextW(window_, Wide(utf8).c_str());
-}
-
-// Every form is owned by the application window from the start; the main
-// form is the one it stands for.
-void Application::SetMainForm(Forms::FormPeer* form)
-{
-    mainForm_ = dynamic_cast<Window*>(form);
-}
-
-void Application::ShowTaskbarButton()
-{
-    if (!::IsWindowVisible(window_))
-        ::ShowWindow(window_, SW_SHOWNORMAL);
-}
-
-// ---- activation ----------------------------------------------------------------
 
 // Minimised with its taskbar button (SC_MINIMIZE, left to DefWindowProc),
 // the application window takes the forms it owns with it: the system hides
@@ -89,8 +64,6 @@ void Application::ActivateMainForm()
     if (::IsWindowVisible(form) && ::IsWindowEnabled(form))
         ::SetActiveWindow(form);
 }
-
-// ---- the message loop ----------------------------------------------------------
 
 void Application::Run()
 {
@@ -126,15 +99,6 @@ void Application::Dispatch(MSG& message)
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
 }
-
-void Application::Quit()
-{
-    quit_ = true;
-    if (running_)
-        ::PostQuitMessage(0);
-}
-
-// ---- messages ------------------------------------------------------------------
 
 LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -5,8 +5,7 @@
 //    carries the application title and icon; every form is owned by it, so
 //    no form has a button of its own;
 //  - a form is a top-level window; its labels are not windows but are
-//    painted by the form (they are drawn over its background, as graphic
-//    controls are);
+//    painted by the form, over its background, as graphic controls are;
 //  - a list is a "COMBOBOX" child window, its change event taken from the
 //    notifications it sends to the form;
 //  - a timer is a window timer on a message-only window of its own, its
@@ -22,7 +21,6 @@
 #endif
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,37 +29,37 @@
 
 namespace Win32Forms {
 
-// ---- text, sizes, colours, fonts, icons ------------------------------------
-
 std::wstring Wide(const std::string& utf8);
-
 // A design size at designPpi in this screen's pixels (LOGPIXELSY: what the
 // desktop's font size setting changes).
 int Scale(int design, int designPpi);
-
 COLORREF ColorRefOf(Forms::TColor color);
+// Gives a top-level window the program's icon (the resource MAINICON).
+void SetProgramIcons(HWND window);
 
-// An owned font, deleted when it goes.
-class Font {
+// What the peers hold on to: no copies.
+class Fixed {
 public:
-    // The font as the designer states it: the character height (a negative
-    // lfHeight) scaled from designPpi to the screen.
+    Fixed() = default;
+    Fixed(const Fixed&) = delete;
+    Fixed& operator=(const Fixed&) = delete;
+};
+
+// A font as the designer states it, its character height scaled from
+// designPpi to the screen; deleted when it goes.
+class Font : Fixed {
+public:
     Font(const Forms::TFont& font, int designPpi);
     ~Font() { ::DeleteObject(handle_); }
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
     HFONT Get() const { return handle_; }
 
 private:
     HFONT handle_;
 };
 
-// Gives a top-level window the program's icon (the resource MAINICON).
-void SetProgramIcons(HWND window);
+// ---- the window class ----------------------------------------------------------
 
-// ---- the window class --------------------------------------------------------
-
-class MessageTarget {
+class MessageTarget : Fixed {
 public:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
@@ -69,8 +67,8 @@ protected:
     ~MessageTarget() = default;
 };
 
-// A window of the widget set's class; its messages go to target (none:
-// DefWindowProc). The size is that of the whole window.
+// A window of the class, its messages going to target (none: DefWindowProc).
+// place is the whole window's.
 HWND CreateWindowFor(MessageTarget* target, DWORD exStyle, DWORD style, const std::wstring& text,
                      RECT place, HWND parent);
 // The target a window of the class was made for, or null.
@@ -78,7 +76,7 @@ MessageTarget* TargetOf(HWND window);
 // Destroys it with no message reaching its target any more.
 void DestroyWindowOf(HWND window);
 
-// ---- the application window --------------------------------------------------
+// ---- the application window, forms, labels ---------------------------------------
 
 class Window;
 
@@ -86,27 +84,35 @@ class Application : public Forms::ApplicationPeer, public MessageTarget {
 public:
     Application();
     ~Application();
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
 
-    void SetTitle(const std::string& utf8) override;
+    // The taskbar shows the application window's text: the change is there
+    // as soon as the call returns, minimised or not.
+    void SetTitle(const std::string& utf8) override { ::SetWindowTextW(window_, Wide(utf8).c_str()); }
+    // Every form is owned by the application window from the start; the
+    // main form is the one it stands for.
     void SetMainForm(Forms::FormPeer* form) override;
     void Run() override;
-    void Quit() override;
+    void Quit() override
+    {
+        quit_ = true;
+        if (running_)
+            ::PostQuitMessage(0);
+    }
 
     HWND Handle() const { return window_; }
     Window* MainForm() const { return mainForm_; }
-
-    // Shows the application window, and with it the taskbar button; the
-    // main form calls this when it shows.
-    void ShowTaskbarButton();
-
-    // True once the message loop has ended: from then on no event of any
-    // peer reaches the form layer.
-    bool LoopEnded() const { return loopEnded_; }
+    // The main form shows: so does the taskbar button.
+    void ShowTaskbarButton()
+    {
+        if (!::IsWindowVisible(window_))
+            ::ShowWindow(window_, SW_SHOWNORMAL);
+    }
 
     // The one application peer that exists, or null.
     static Application* Current();
+    // True once the message loop has ended: from then on no event of any
+    // peer reaches the form layer.
+    bool LoopEnded() const { return loopEnded_; }
 
 private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -115,15 +121,11 @@ private:
 
     HWND window_ = nullptr;
     Window* mainForm_ = nullptr;
-    bool running_ = false;
-    bool quit_ = false;
-    bool loopEnded_ = false;
+    bool running_ = false, quit_ = false, loopEnded_ = false;
 };
 
 // True while events may reach the form layer.
 bool EventsOpen();
-
-// ---- forms and their labels ----------------------------------------------------
 
 class ComboBox;
 class Label;
@@ -131,16 +133,14 @@ class Label;
 class Window : public Forms::FormPeer, public MessageTarget {
 public:
     Window(const Forms::FormResource& resource, Forms::FormEvents& events);
-    ~Window();
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
+    ~Window() { DestroyWindowOf(window_); }
 
     void Show() override;
-    void Hide() override;
+    void Hide() override { ::ShowWindow(window_, SW_HIDE); }
 
     HWND Handle() const { return window_; }
     // The form behind a window handle, or null when it is none of ours.
-    static Window* FromHandle(HWND window);
+    static Window* FromHandle(HWND window) { return dynamic_cast<Window*>(TargetOf(window)); }
 
     // Design pixels to this screen's pixels.
     int Scaled(int design) const { return Scale(design, resource_.PixelsPerInch); }
@@ -148,14 +148,14 @@ public:
     int PixelsPerInch() const { return resource_.PixelsPerInch; }
     COLORREF BackgroundColor() const { return ColorRefOf(resource_.Color); }
 
-    // Controls register themselves while they live.
-    void Add(Label* label);
-    void Remove(Label* label);
-    // The lists take their places in the window order that Tab follows.
+    // The controls, while they live; the lists in the window order that Tab
+    // follows, by their tab order.
+    void Add(Label* label) { labels_.push_back(label); }
+    void Remove(Label* label) { std::erase(labels_, label); }
     void Add(ComboBox* combo, int tabOrder);
     void Remove(ComboBox* combo);
     // A new identifier for a child control (never IDOK or IDCANCEL).
-    int NextControlId() { return 100 + static_cast<int>(combos_.size()); }
+    int NextControlId() const { return 100 + static_cast<int>(combos_.size()); }
 
     // Paints the background and the labels into dc.
     void Paint(HDC dc) const;
@@ -164,10 +164,8 @@ private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     ComboBox* ComboBoxOf(HWND control) const;
     HWND FirstInTabOrder() const;
-    void OnPaint();
     DWORD Style() const;
     DWORD ExStyle() const;
-    void TrimSystemMenu();
     void PlaceOnFirstShow();
 
     const Forms::FormResource& resource_;
@@ -180,14 +178,16 @@ private:
 };
 
 // A label has no window: the form paints its text over its own background.
-class Label : public Forms::LabelPeer {
+class Label : public Forms::LabelPeer, Fixed {
 public:
     Label(Window& form, const Forms::LabelResource& resource, const Forms::TFont& font);
     ~Label();
-    Label(const Label&) = delete;
-    Label& operator=(const Label&) = delete;
 
-    void SetCaption(const std::string& utf8) override;
+    void SetCaption(const std::string& utf8) override
+    {
+        text_ = Wide(utf8);
+        Invalidate();
+    }
 
     const std::wstring& Text() const { return text_; }
     // Where it is drawn, in the form's client pixels.
@@ -201,8 +201,7 @@ public:
     void Paint(HDC dc) const;
 
 private:
-    void Invalidate() const;
-    int LayoutOffset(HDC dc) const;
+    void Invalidate() const { ::InvalidateRect(form_.Handle(), &bounds_, FALSE); }
 
     Window& form_;
     const Forms::LabelResource& resource_;
@@ -212,38 +211,37 @@ private:
     Win32Forms::Font font_;
 };
 
-// ---- lists ---------------------------------------------------------------------
+// ---- lists and timers --------------------------------------------------------------
 
-class ComboBox : public Forms::ComboBoxPeer {
+class ComboBox : public Forms::ComboBoxPeer, Fixed {
 public:
     ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
              Forms::ComboBoxEvents& events);
     ~ComboBox();
-    ComboBox(const ComboBox&) = delete;
-    ComboBox& operator=(const ComboBox&) = delete;
 
     void SetItems(const std::vector<std::string>& utf8) override;
-    void SetItemIndex(int index) override;
+    void SetItemIndex(int index) override
+    {
+        itemIndex_ = index;
+        ::SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
 
     HWND Handle() const { return window_; }
-
     // A notification the control sent to the form (WM_COMMAND).
     void Notify(WORD code);
     // Runs from the message loop once the list has closed (kCheckPick).
     void CheckPick();
 
 private:
-    int CurrentSelection() const;
+    int CurrentSelection() const { return static_cast<int>(::SendMessageW(window_, CB_GETCURSEL, 0, 0)); }
     void Report(int index);
-    void PlaceAndSize();
 
     Window& form_;
     Forms::ComboBoxEvents& events_;
-    const Forms::TRect design_;
+    const RECT place_;
     const int itemHeight_;
     Font font_;
     HWND window_ = nullptr;
-    int items_ = 0;
     int itemIndex_ = -1;  // the selection the form layer knows of
     // Since the list last opened: whether a selection was reported, and
     // whether the user confirmed one (CBN_SELENDOK). A closed list (arrow
@@ -256,14 +254,10 @@ private:
 // Posted to a form by a list that closed; wParam is the list's window.
 inline constexpr UINT kCheckPick = WM_APP + 2;
 
-// ---- timers --------------------------------------------------------------------
-
-class Timer : public Forms::TimerPeer {
+class Timer : public Forms::TimerPeer, Fixed {
 public:
     Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events);
     ~Timer();
-    Timer(const Timer&) = delete;
-    Timer& operator=(const Timer&) = delete;
 
     void SetEnabled(bool enabled) override;
 
@@ -275,7 +269,7 @@ private:
 
     Forms::TimerEvents& events_;
     const int interval_;
-    HWND window_ = nullptr;
+    HWND window_;
     bool running_ = false;
 };
 
