@@ -6,7 +6,7 @@ set -euo pipefail
 
 what=${1:-test}
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core)
 if [[ $what == test ]]; then
   packages+=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev

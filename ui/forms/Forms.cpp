@@ -18,13 +18,6 @@ bool EventsStopped()
     return Application && Application->Terminated();
 }
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 }  // namespace
 
 // ---- TComponent ----------------------------------------------------------------
@@ -175,21 +168,19 @@ void TForm::ReadForm(const FormResource& resource, const TPublished& published)
 
 void TForm::ReadComponent(const ComponentResource& resource, const TPublished& published)
 {
-    TComponent* created = std::visit(
-        Overloaded{
-            [&](const LabelResource& s) -> TComponent* { return new TLabel(this, s); },
-            [&](const ComboBoxResource& s) -> TComponent* {
-                auto* combo = new TComboBox(this, s);
-                combo->OnChange = published.NotifyEvent(s.OnChange);
-                return combo;
-            },
-            [&](const TimerResource& s) -> TComponent* {
-                auto* timer = new TTimer(this, s);
-                timer->OnTimer = published.NotifyEvent(s.OnTimer);
-                return timer;
-            },
-        },
-        resource.Settings);
+    TComponent* created = nullptr;
+    if (const auto* label = std::get_if<LabelResource>(&resource.Settings)) {
+        created = new TLabel(this, *label);
+    } else if (const auto* list = std::get_if<ComboBoxResource>(&resource.Settings)) {
+        auto* combo = new TComboBox(this, *list);
+        combo->OnChange = published.NotifyEvent(list->OnChange);
+        created = combo;
+    } else {
+        const auto& settings = std::get<TimerResource>(resource.Settings);
+        auto* timer = new TTimer(this, settings);
+        timer->OnTimer = published.NotifyEvent(settings.OnTimer);
+        created = timer;
+    }
     created->SetName(resource.Name);
     published.BindField(resource.Name, created);
 }

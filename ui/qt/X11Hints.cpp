@@ -7,6 +7,7 @@
 
 #if defined(__linux__)
 #include <dlfcn.h>
+#include <xcb/xcb.h>
 #endif
 
 namespace QtForms::X11 {
@@ -19,21 +20,11 @@ namespace {
 
 // The few libxcb entry points used here, taken from the libxcb that Qt's
 // platform plugin has loaded already, so the program links nothing more.
-struct XcbCookie {
-    unsigned int sequence;
-};
-struct XcbAtomReply {
-    std::uint8_t responseType, pad;
-    std::uint16_t sequence;
-    std::uint32_t length;
-    std::uint32_t atom;
-};
 struct Xcb {
-    int (*flush)(xcb_connection_t*) = nullptr;
-    XcbCookie (*internAtom)(xcb_connection_t*, std::uint8_t, std::uint16_t, const char*) = nullptr;
-    XcbAtomReply* (*internAtomReply)(xcb_connection_t*, XcbCookie, void**) = nullptr;
-    XcbCookie (*changeProperty)(xcb_connection_t*, std::uint8_t, std::uint32_t, std::uint32_t,
-                                std::uint32_t, std::uint8_t, std::uint32_t, const void*) = nullptr;
+    decltype(&::xcb_flush) flush = nullptr;
+    decltype(&::xcb_intern_atom) internAtom = nullptr;
+    decltype(&::xcb_intern_atom_reply) internAtomReply = nullptr;
+    decltype(&::xcb_change_property) changeProperty = nullptr;
 };
 
 template <class F>
@@ -108,7 +99,7 @@ void AllowMinimiseFromTaskbar(QWidget& window, TFormBorderStyle style, TBorderIc
     if (!connection || !xcb.internAtom || !xcb.internAtomReply || !xcb.changeProperty)
         return;
     static const char name[] = "_MOTIF_WM_HINTS";
-    XcbAtomReply* atom = xcb.internAtomReply(
+    xcb_intern_atom_reply_t* atom = xcb.internAtomReply(
         connection, xcb.internAtom(connection, 0, sizeof name - 1, name), nullptr);
     if (!atom)
         return;
