@@ -58,14 +58,6 @@ void ComboBox::SetItems(const std::vector<std::string>& utf8)
                    (field.bottom - field.top) + list, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The user's selection, to the form layer.
-void ComboBox::Report(int index)
-{
-    itemIndex_ = index;
-    if (EventsOpen())
-        events_.Selected(index);
-}
-
 void ComboBox::Notify(WORD code)
 {
     switch (code) {
@@ -77,7 +69,9 @@ void ComboBox::Notify(WORD code)
         return;
     case CBN_SELCHANGE:
         reportedSinceDropDown_ = true;
-        Report(CurrentSelection());
+        itemIndex_ = CurrentSelection();
+        if (EventsOpen())
+            events_.Selected(itemIndex_);
         return;
     case CBN_SELENDOK:
         confirmed_ = true;
@@ -100,14 +94,15 @@ void ComboBox::Notify(WORD code)
 // without a CBN_SELCHANGE: the form layer is told where it is.
 void ComboBox::CheckPick()
 {
-    checkPosted_ = false;
     const int current = CurrentSelection();
-    if (confirmed_ && !reportedSinceDropDown_)
-        Report(current);
-    else if (current >= 0 && current != itemIndex_)
-        Report(current);
-    confirmed_ = false;
+    const bool pick = (confirmed_ && !reportedSinceDropDown_) || (current >= 0 && current != itemIndex_);
+    checkPosted_ = confirmed_ = false;
     reportedSinceDropDown_ = true;
+    if (!pick)
+        return;
+    itemIndex_ = current;
+    if (EventsOpen())
+        events_.Selected(itemIndex_);
 }
 
 }  // namespace Win32Forms

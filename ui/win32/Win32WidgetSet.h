@@ -234,7 +234,6 @@ public:
 
 private:
     int CurrentSelection() const { return static_cast<int>(::SendMessageW(window_, CB_GETCURSEL, 0, 0)); }
-    void Report(int index);
 
     Window& form_;
     Forms::ComboBoxEvents& events_;
