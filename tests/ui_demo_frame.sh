@@ -57,15 +57,21 @@ done
 read -r left right top bottom <<<"$extents"
 (( top > bottom )) || fail "openbox gave the window no title bar: extents $extents"
 
-# Where the client area ends up, once the window has settled.
-sleep 1
+# Where the frame is, and where it would be centred; the window may take a
+# moment to settle once the window manager has framed it.
 geometry() { xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                                            /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
-read -r x y w h < <(geometry)
-frame_x=$((x - left)) frame_y=$((y - top))
-frame_w=$((w + left + right)) frame_h=$((h + top + bottom))
-want_x=$(((640 - frame_w) / 2)) want_y=$(((480 - frame_h) / 2))
+for _ in $(seq 50); do
+  read -r x y w h < <(geometry)
+  frame_x=$((x - left)) frame_y=$((y - top))
+  frame_w=$((w + left + right)) frame_h=$((h + top + bottom))
+  want_x=$(((640 - frame_w) / 2)) want_y=$(((480 - frame_h) / 2))
+  off_x=$((frame_x - want_x)) off_y=$((frame_y - want_y))
+  (( off_x * off_x <= 1 && off_y * off_y <= 1 )) && break
+  sleep 0.1
+done
 echo "frame ${frame_w}x${frame_h}+${frame_x}+${frame_y}, centred would be +${want_x}+${want_y}"
-(( frame_x - want_x <= 1 && want_x - frame_x <= 1 )) || fail "the frame is not centred across"
-(( frame_y - want_y <= 1 && want_y - frame_y <= 1 )) || fail "the frame is not centred down (client area centred instead?)"
+(( off_x * off_x <= 1 )) || fail "the frame is not centred across"
+(( off_y * off_y <= 1 )) || fail "the frame is not centred down (client area centred instead?)"
+
 echo "PASS"

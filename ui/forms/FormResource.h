@@ -82,8 +82,6 @@ enum class TComboBoxStyle : std::uint8_t {
 
 enum class TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 
-// ---- the resource ------------------------------------------------------------
-
 struct LabelResource {
     TRect Bounds;
     std::string Caption;

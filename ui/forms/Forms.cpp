@@ -20,8 +20,6 @@ bool EventsStopped()
 
 }  // namespace
 
-// ---- TComponent ----------------------------------------------------------------
-
 TComponent::TComponent(TComponent* Owner) : owner_(Owner)
 {
     if (owner_)
@@ -40,8 +38,6 @@ void TComponent::DestroyComponents()
     while (!components_.empty())
         delete components_.back();  // takes itself off the list
 }
-
-// ---- the controls ----------------------------------------------------------------
 
 TLabel::TLabel(TForm* Owner, const LabelResource& resource)
     : TComponent(Owner), caption_(resource.Caption),
@@ -91,8 +87,6 @@ void TTimer::Tick()
         OnTimer(this);
 }
 
-// ---- TPublished ----------------------------------------------------------------
-
 namespace {
 
 template <class Handler>
@@ -119,8 +113,6 @@ void TPublished::BindField(const std::string& name, TComponent* component) const
     if (!field->second(component))
         throw std::logic_error("form resource: field " + name + " is of another kind");
 }
-
-// ---- TForm ---------------------------------------------------------------------
 
 TForm::~TForm()
 {
@@ -184,8 +176,6 @@ void TForm::ReadComponent(const ComponentResource& resource, const TPublished& p
     created->SetName(resource.Name);
     published.BindField(resource.Name, created);
 }
-
-// ---- TApplication --------------------------------------------------------------
 
 TApplication::TApplication() : TComponent(nullptr), previous_(Application)
 {

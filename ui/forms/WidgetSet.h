@@ -24,8 +24,6 @@
 
 namespace Forms {
 
-// ---- events a backend raises ---------------------------------------------------
-
 class FormEvents {
 public:
     virtual ~FormEvents() = default;
@@ -51,8 +49,6 @@ public:
     // runs waits for it.
     virtual void Tick() = 0;
 };
-
-// ---- peers: what changes at run time ---------------------------------------------
 
 class FormPeer {
 public:

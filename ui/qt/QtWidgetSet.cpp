@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +28,6 @@ namespace {
 
 // The program's icon, 32 x 32 in 16 colours. An XPM file is C source.
 #include "packaging/ds162x-thermometer.xpm"
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QColor ColorOf(TColor color)
 {
@@ -56,18 +52,13 @@ void SetColor(QWidget& widget, QPalette::ColorRole role, TColor color)
 // keep the window manager from offering min/max where they are not wanted.
 Qt::WindowFlags FlagsOf(const FormResource& r)
 {
+    const bool sizeable = r.BorderStyle == TFormBorderStyle::bsSizeable;
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (r.BorderIcons & biSystemMenu)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (r.BorderStyle != TFormBorderStyle::bsDialog) {
-        if (r.BorderIcons & biMinimize)
-            flags |= Qt::WindowMinimizeButtonHint;
-        if (r.BorderIcons & biMaximize)
-            flags |= Qt::WindowMaximizeButtonHint;
-    }
-    if (r.FormStyle == TFormStyle::fsStayOnTop)
-        flags |= Qt::WindowStaysOnTopHint;
-    return flags;
+    flags.setFlag(Qt::WindowSystemMenuHint, r.BorderIcons & biSystemMenu);
+    flags.setFlag(Qt::WindowCloseButtonHint, r.BorderIcons & biSystemMenu);
+    flags.setFlag(Qt::WindowMinimizeButtonHint, sizeable && (r.BorderIcons & biMinimize));
+    flags.setFlag(Qt::WindowMaximizeButtonHint, sizeable && (r.BorderIcons & biMaximize));
+    return flags.setFlag(Qt::WindowStaysOnTopHint, r.FormStyle == TFormStyle::fsStayOnTop);
 }
 
 Qt::Alignment AlignmentOf(TAlignment alignment, TTextLayout layout)
@@ -108,12 +99,10 @@ private:
 
 }  // namespace
 
-// ---- Window ------------------------------------------------------------------
-
 Window::Window(const FormResource& resource, FormEvents& events) : resource_(resource), events_(events)
 {
     setWindowFlags(FlagsOf(resource_));
-    setWindowTitle(FromUtf8(resource_.Caption));
+    setWindowTitle(QString::fromStdString(resource_.Caption));
     setAutoFillBackground(true);
     SetColor(*this, QPalette::Window, resource_.Color);
     setFont(FontOf(resource_.Font));
@@ -144,7 +133,7 @@ QFont Window::FontOf(const TFont& font) const
 {
     // A family the machine lacks goes to fontconfig's choice for a sans
     // face (DejaVu Sans on a bare Debian).
-    QFont f(FromUtf8(font.Name));
+    QFont f(QString::fromStdString(font.Name));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(std::max(1, Scaled(font.Height)));
     f.setBold(font.Bold);
@@ -159,6 +148,7 @@ void Window::Show()
         FocusFirstInTabOrder();
         if (resource_.Position == TPosition::poDesktopCenter) {
             winId();  // the platform window: where it can tell its frame already, it does
+            windowHandle()->installEventFilter(this);
             centring_ = true;
             CentreFrame();
         } else {
@@ -197,11 +187,12 @@ void Window::CentreFrame()
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s)
         return;
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize frame = size().grownBy(margins);
     const QRect desktop = s->virtualGeometry();
-    const QSize frame = frameGeometry().size();
     move(desktop.x() + (desktop.width() - frame.width()) / 2,
          desktop.y() + (desktop.height() - frame.height()) / 2);
-    if (frame != size())
+    if (!margins.isNull())
         centring_ = false;
 }
 
@@ -209,10 +200,16 @@ bool Window::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         FocusFirstInTabOrder();  // every time, not only at first
-    // By its first paint the window has been framed: the frame is known.
-    if (event->type() == QEvent::Paint && centring_ && frameGeometry().size() != size())
-        QMetaObject::invokeMethod(this, [this] { CentreFrame(); }, Qt::QueuedConnection);
     return QWidget::event(event);
+}
+
+// The window is exposed once the window manager has framed and mapped it:
+// the frame is known then.
+bool Window::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && centring_)
+        QMetaObject::invokeMethod(this, [this] { CentreFrame(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void Window::closeEvent(QCloseEvent* event)
@@ -222,8 +219,6 @@ void Window::closeEvent(QCloseEvent* event)
     else
         event->ignore();
 }
-
-// ---- labels, lists, timers, the application ----------------------------------
 
 namespace {
 
@@ -240,7 +235,7 @@ public:
         setWordWrap(r.WordWrap);
         SetCaption(r.Caption);
     }
-    void SetCaption(const std::string& utf8) override { setText(FromUtf8(utf8)); }
+    void SetCaption(const std::string& utf8) override { setText(QString::fromStdString(utf8)); }
 };
 
 class ComboBox : public QComboBox, public ComboBoxPeer {
@@ -263,7 +258,7 @@ public:
     {
         clear();
         for (const std::string& item : utf8)
-            addItem(FromUtf8(item));
+            addItem(QString::fromStdString(item));
         setCurrentIndex(-1);
     }
     void SetItemIndex(int index) override { setCurrentIndex(index); }
@@ -317,7 +312,7 @@ public:
     }
     void SetTitle(const std::string& utf8) override
     {
-        title_ = FromUtf8(utf8);
+        title_ = QString::fromStdString(utf8);
         SetMainForm(mainForm_);
     }
     void SetMainForm(FormPeer* form) override

@@ -192,8 +192,6 @@ LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// ---- Label ---------------------------------------------------------------------
-
 Label::Label(Window& form, const Forms::LabelResource& resource, const Forms::TFont& font)
     : form_(form), resource_(resource), bounds_(form.Scaled(resource.Bounds)), text_(Wide(resource.Caption)),
       color_(font.Color), font_(font, form.PixelsPerInch())

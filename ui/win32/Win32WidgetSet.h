@@ -57,8 +57,6 @@ private:
     HFONT handle_;
 };
 
-// ---- the window class ----------------------------------------------------------
-
 class MessageTarget : Fixed {
 public:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
@@ -75,8 +73,6 @@ HWND CreateWindowFor(MessageTarget* target, DWORD exStyle, DWORD style, const st
 MessageTarget* TargetOf(HWND window);
 // Destroys it with no message reaching its target any more.
 void DestroyWindowOf(HWND window);
-
-// ---- the application window, forms, labels ---------------------------------------
 
 class Window;
 
@@ -210,8 +206,6 @@ private:
     Forms::TColor color_;
     Win32Forms::Font font_;
 };
-
-// ---- lists and timers --------------------------------------------------------------
 
 class ComboBox : public Forms::ComboBoxPeer, Fixed {
 public:
