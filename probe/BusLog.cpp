@@ -1,5 +1,7 @@
 #include "probe/BusLog.h"
 
+#include "bus/LineEdge.h"
+
 namespace Probe {
 
 void BusLog::Clear()
@@ -16,26 +18,20 @@ void BusLog::AfterDriverCall(const I2C::LineSample& s)
     if (!s.ok && s.call != I2C::DriverCall::Open && s.call != I2C::DriverCall::Close)
         driverFailed_ = true;
 
-    switch (s.call) {
-    case I2C::DriverCall::SetRts:
-        if (s.rts && !rts_)
-            frame_.push_back({s.dtr ? 1 : 0, -1});  // a rising clock edge
-        if (!s.rts && rts_ && frame_.size() == 9)
-            EndFrame();                              // the ninth clock is over
-        break;
-    case I2C::DriverCall::SetDtr:
-        if (rts_ && dtr_ && !s.dtr)
-            Condition(BusEvent::Start);  // SDA falls while SCL is high
-        else if (rts_ && !dtr_ && s.dtr)
-            Condition(BusEvent::Stop);   // SDA rises while SCL is high
-        break;
-    case I2C::DriverCall::GetCts:
-        if (s.rts && !frame_.empty())
-            frame_.back().sampled = s.cts;
-        break;
-    default:
-        break;
+    if (s.call == I2C::DriverCall::SetRts || s.call == I2C::DriverCall::SetDtr) {
+        switch (I2C::ClassifyEdge(rts_, dtr_, s.rts, s.dtr)) {
+        case I2C::LineEdge::ClockRose: frame_.push_back({s.dtr ? 1 : 0, -1}); break;
+        case I2C::LineEdge::ClockFell:
+            if (frame_.size() == 9)
+                EndFrame();  // the ninth clock is over
+            break;
+        case I2C::LineEdge::Start: Condition(BusEvent::Start); break;
+        case I2C::LineEdge::Stop: Condition(BusEvent::Stop); break;
+        case I2C::LineEdge::None: break;
+        }
     }
+    if (s.call == I2C::DriverCall::GetCts && s.rts && !frame_.empty())
+        frame_.back().sampled = s.cts;
     rts_ = s.rts;
     dtr_ = s.dtr;
     if (forward)

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 
 namespace Probe {
 namespace {

@@ -11,7 +11,7 @@
 #include "probe/Watch.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 
 namespace Probe {
 namespace {

@@ -15,7 +15,7 @@
 #include "probe/WholeFile.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 
 namespace Probe {
 namespace {

@@ -6,12 +6,12 @@ set -euo pipefail
 
 what=${1:-test}
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins fonts-dejavu-core librsvg2-bin)
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core librsvg2-bin)
 if [[ $what == test ]]; then
   packages+=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-    wine wine64 xvfb xauth x11-utils xdotool locales sigrok-cli python3
+    wine wine64 xvfb xauth x11-utils xdotool openbox locales sigrok-cli python3
     dpkg-dev lintian desktop-file-utils appstream file unzip imagemagick
   )
 fi

@@ -4,16 +4,6 @@
 
 namespace Sensor {
 
-std::uint8_t WriteAddress(std::uint8_t index)
-{
-    return static_cast<std::uint8_t>(0x90 + 2 * index);
-}
-
-std::uint8_t ReadAddress(std::uint8_t index)
-{
-    return static_cast<std::uint8_t>(WriteAddress(index) + 1);
-}
-
 double TemperatureFromBytes(std::uint8_t msb, std::uint8_t lsb)
 {
     double value = (msb * 256 + lsb) / 256.0;

@@ -7,15 +7,39 @@
 namespace Sensor {
 
 // Command bytes.
-inline constexpr std::uint8_t kAccessConfig = 0xAC;
-inline constexpr std::uint8_t kOneShotConfig = 0x03;  // 1SHOT and bit 1
+inline constexpr std::uint8_t kAccessConfig = 0xAC;     // then the configuration byte
 inline constexpr std::uint8_t kStartConvert = 0xEE;
-inline constexpr std::uint8_t kReadTemperature = 0xAA;
-inline constexpr std::uint8_t kConfigDone = 0x80;     // DONE in the config register
+inline constexpr std::uint8_t kReadTemperature = 0xAA;  // then two bytes, MSB first
 
-// Address index 0..7 (the chip's A2 A1 A0) to its address bytes.
-std::uint8_t WriteAddress(std::uint8_t index);
-std::uint8_t ReadAddress(std::uint8_t index);
+// The configuration register (Access Config):
+//
+//            7      6      5      4      3      2      1      0
+//         +------+------+------+------+------+------+------+------+
+//  DS1621 | DONE | THF  | TLF  | NVB  |  1   |  0   | POL  |1SHOT |
+//  DS1624 | DONE |  0   |  0   |  0   |  1   |  0   |  1   |1SHOT |
+//         +------+------+------+------+------+------+------+------+
+//
+// DONE reads 1 once a conversion is over. The program writes 1SHOT with
+// bit 1 set (POL on a DS1621, a bit that reads 1 on a DS1624).
+inline constexpr std::uint8_t kConfigDone = 0x80;
+inline constexpr std::uint8_t kConfigBit1 = 0x02;
+inline constexpr std::uint8_t kConfigOneShot = 0x01;
+inline constexpr std::uint8_t kOneShotConfig = kConfigBit1 | kConfigOneShot;
+
+// The 7-bit bus address of the chip with address index 0..7 (its pins A2 A1
+// A0), and the address bytes that open a write or a read of it.
+constexpr std::uint8_t BusAddress(std::uint8_t index)
+{
+    return static_cast<std::uint8_t>(0x48 | (index & 7));
+}
+constexpr std::uint8_t WriteAddress(std::uint8_t index)
+{
+    return static_cast<std::uint8_t>(BusAddress(index) << 1);
+}
+constexpr std::uint8_t ReadAddress(std::uint8_t index)
+{
+    return static_cast<std::uint8_t>(WriteAddress(index) | 1);
+}
 
 // The two bytes as read, most significant first, as a signed count of
 // 1/256 degC. Exact in a double.

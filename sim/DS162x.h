@@ -19,19 +19,23 @@
 #include <cstdint>
 #include <functional>
 
+#include "sensor/Sensor.h"
 #include "sim/Chip.h"
 
 namespace Sim {
 
 class DS162x : public Chip {
 public:
-    // Command bytes.
+    // Command bytes and configuration bits as the chip knows them. They are
+    // the sensor code's too (sensor/Sensor.h), written here again on
+    // purpose: the model reads the datasheet on its own, so that a wrong
+    // byte in the program shows as a chip that does not answer.
     static constexpr std::uint8_t kAccessConfig = 0xAC;
     static constexpr std::uint8_t kReadTemperature = 0xAA;
     static constexpr std::uint8_t kStartConvert = 0xEE;
     static constexpr std::uint8_t kStopConvert = 0x22;
 
-    // Configuration register bits common to both chips.
+    // The configuration register's bits common to both chips.
     static constexpr std::uint8_t kDone = 0x80;
     static constexpr std::uint8_t kOneShot = 0x01;
 
@@ -119,7 +123,7 @@ public:
 // The 7-bit bus address of a chip with these address pins (A2 A1 A0).
 constexpr std::uint8_t AddressOf(std::uint8_t addressPins)
 {
-    return static_cast<std::uint8_t>(0x48 + (addressPins & 7));
+    return Sensor::BusAddress(addressPins);
 }
 
 }  // namespace Sim

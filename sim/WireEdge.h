@@ -1,13 +1,12 @@
-// What a change on the two bus lines means to anything listening on them:
-// a START (SDA falls while SCL is high), a STOP (SDA rises while SCL is
-// high), a clock edge, or nothing of note (SDA moving while SCL is low).
+// The edges a listener on the simulated wire sees, one change at a time
+// (bus/LineEdge.h tells what each one means).
 #pragma once
 
-#include <cstdint>
+#include "bus/LineEdge.h"
 
 namespace Sim {
 
-enum class WireEdge : std::uint8_t { None, Start, Stop, ClockRose, ClockFell };
+using WireEdge = I2C::LineEdge;
 
 // Remembers the last levels seen. The first levels only set it up: whatever
 // the lines do when a listener is plugged in is no edge.
@@ -21,14 +20,10 @@ public:
             sda_ = sda;
             return WireEdge::None;
         }
-        const bool sclWas = scl_, sdaWas = sda_;
+        const WireEdge edge = I2C::ClassifyEdge(scl_, sda_, scl, sda);
         scl_ = scl;
         sda_ = sda;
-        if (scl && sclWas && sda != sdaWas)
-            return sda ? WireEdge::Stop : WireEdge::Start;
-        if (scl != sclWas)
-            return scl ? WireEdge::ClockRose : WireEdge::ClockFell;
-        return WireEdge::None;
+        return edge;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bus/I2C.h"
+#include "bus/LineEdge.h"
 #include "tests/FakeLines.h"
 
 namespace {
@@ -37,14 +38,16 @@ protected:
         std::string out;
         bool dtr = true, rts = true;
         for (const auto& t : FakeLines::Log()) {
+            bool rtsNow = rts, dtrNow = dtr;
             if (t == "RTS+" || t == "RTS-")
-                rts = (t == "RTS+");
-            if (t == "DTR+" || t == "DTR-") {
-                const bool now = (t == "DTR+");
-                if (rts && dtr && !now) out += "S";
-                if (rts && !dtr && now) out += "P";
-                dtr = now;
-            }
+                rtsNow = (t == "RTS+");
+            if (t == "DTR+" || t == "DTR-")
+                dtrNow = (t == "DTR+");
+            const I2C::LineEdge edge = I2C::ClassifyEdge(rts, dtr, rtsNow, dtrNow);
+            if (edge == I2C::LineEdge::Start) out += "S";
+            if (edge == I2C::LineEdge::Stop) out += "P";
+            rts = rtsNow;
+            dtr = dtrNow;
         }
         return out;
     }

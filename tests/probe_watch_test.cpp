@@ -14,7 +14,7 @@
 #include "probe/SvgChart.h"
 #include "probe/Watch.h"
 #include "tests/SimWatchClock.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "tests/OpenHandles.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
-#include "ui/forms/Headless.h"
+#include "tests/Headless.h"
 #include "sim/Simulation.h"
 
 

@@ -1,6 +1,7 @@
 # The thermometer window: its display text, the measurement cycle driven
 # through the handlers on the simulated adapter (no toolkit), the main
-# routine, the Qt window on the offscreen platform, and the demo under Xvfb.
+# routine, the Qt window on the offscreen platform, and the demo under Xvfb
+# (bare, and under openbox).
 if(NOT TARGET thermo_window OR NOT TARGET thermo_sim)
   return()
 endif()
@@ -42,6 +43,11 @@ if(TARGET ds162x-thermometer-demo AND NOT WIN32)
   add_test(NAME ui_demo_xprop
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ui_demo_xprop.sh $<TARGET_FILE:ds162x-thermometer-demo>)
   set_tests_properties(ui_demo_xprop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
+  # The frame centred under a window manager that draws one (openbox).
+  add_test(NAME ui_demo_frame
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ui_demo_frame.sh $<TARGET_FILE:ds162x-thermometer-demo>)
+  set_tests_properties(ui_demo_frame PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 endif()
 
 # The whole program on Qt, from its main routine to a clean exit after the

@@ -11,9 +11,9 @@
 
 #include "bus/I2C.h"
 #include "sim/Simulation.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
-#include "ui/forms/Headless.h"
+#include "tests/Headless.h"
 
 namespace {
 

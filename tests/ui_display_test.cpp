@@ -9,7 +9,7 @@
 #include <string>
 
 #include "sensor/Sensor.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 
 namespace {
 

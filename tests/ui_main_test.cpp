@@ -13,7 +13,7 @@
 
 #include "bus/I2C.h"
 #include "sim/Simulation.h"
-#include "ui/forms/Headless.h"
+#include "tests/Headless.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "sim/Simulation.h"
 #include "tests/WindowFixture.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
 #include "ui/qt/QtWidgetSet.h"
 
@@ -189,6 +189,31 @@ TEST_F(QtWindow, PortListComesFirstInTabOrderAndHasTheFocus)
 
     Key(com_port, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), ic_addr);
+}
+
+// Not only at first show: whenever the window becomes active again.
+TEST_F(QtWindow, FocusGoesToThePortListWheneverTheWindowBecomesActive)
+{
+    Form1->Show();
+    QApplication::setActiveWindow(window);
+    ic_addr->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), ic_addr);
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(window);
+    EXPECT_EQ(QApplication::focusWidget(), com_port);
+}
+
+TEST_F(QtWindow, ListRowsAreTheItemHeightOfTheDesign)
+{
+    for (QComboBox* combo : {com_port, ic_addr}) {
+        EXPECT_EQ(combo->view()->sizeHintForRow(0), Px(13));
+        combo->showPopup();
+        EXPECT_EQ(combo->view()->visualRect(combo->model()->index(1, 0)).height(), Px(13));
+        combo->hidePopup();
+    }
 }
 
 TEST_F(QtWindow, CreationRaisesNoChangeEvent)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/win32/XpmImage.h"
+#include "ui/icon/XpmImage.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST_P(ProgramResources, HasOneIconOf32By32In16Colours)
 // pixel, and the mask where the XPM has None.
 TEST_P(ProgramResources, IconHasThePixelsOfTheXpm)
 {
-    const Win32Forms::XpmImage xpm = Win32Forms::ReadXpm(ds162x_thermometer_xpm);
+    const Icon::XpmImage xpm = Icon::ReadXpm(ds162x_thermometer_xpm);
     HICON icon = static_cast<HICON>(::LoadImageW(module, L"MAINICON", IMAGE_ICON, 32, 32, 0));
     ASSERT_NE(icon, nullptr);
     ICONINFO info{};
@@ -146,7 +146,7 @@ TEST_P(ProgramResources, IconHasThePixelsOfTheXpm)
                               << expected << (clear ? " (None)" : "");
         }
     }
-    EXPECT_EQ(wrong, 0) << "the icon is not the XPM picture: run ui/win32/MakeIcon.cpp again";
+    EXPECT_EQ(wrong, 0) << "the icon is not the XPM picture: run ui/icon/MakeIcon.cpp again";
 }
 
 TEST_P(ProgramResources, HasAVersionResource)

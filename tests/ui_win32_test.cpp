@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,15 +214,31 @@ protected:
         CountHandlerRuns();
     }
 
+    // Stands in for a handler: counts its runs, then runs it.
+    template <class... Args>
+    class Counted : public Forms::TObject {
+    public:
+        Counted(Forms::TMethod<Args...>& event, int& runs) : handler_(event), runs_(runs)
+        {
+            event = Forms::TMethod<Args...>(this, &Counted::Run);
+        }
+        void Run(Args... args)
+        {
+            ++runs_;
+            handler_(args...);
+        }
+
+    private:
+        Forms::TMethod<Args...> handler_;
+        int& runs_;
+    };
+
     // The change handlers and FormClose, counted as they run.
     void CountHandlerRuns()
     {
-        auto portChange = Form1->com_port->OnChange;
-        Form1->com_port->OnChange = [this, portChange](Forms::TObject* s) { ++portChanges; portChange(s); };
-        auto addrChange = Form1->ic_addr->OnChange;
-        Form1->ic_addr->OnChange = [this, addrChange](Forms::TObject* s) { ++addressChanges; addrChange(s); };
-        auto close = Form1->OnClose;
-        Form1->OnClose = [this, close](Forms::TObject* s, Forms::TCloseAction& a) { ++formCloses; close(s, a); };
+        portCounter.emplace(Form1->com_port->OnChange, portChanges);
+        addressCounter.emplace(Form1->ic_addr->OnChange, addressChanges);
+        closeCounter.emplace(Form1->OnClose, formCloses);
     }
 
     int Px(int design) const { return Scale(design, 96); }
@@ -258,6 +275,8 @@ protected:
     Win32Forms::Label* label1 = nullptr;
     HWND appWindow = nullptr, form = nullptr, timerWindow = nullptr, ic_addr = nullptr, com_port = nullptr;
     int portChanges = 0, addressChanges = 0, formCloses = 0;
+    std::optional<Counted<Forms::TObject*>> portCounter, addressCounter;
+    std::optional<Counted<Forms::TObject*, Forms::TCloseAction&>> closeCounter;
 };
 
 // ---- the form ------------------------------------------------------------------

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 // Runs the thread's messages until the deadline, posting each of the early
 // messages at its moment.
 void PumpUntil(TickWatch::Clock::time_point end, std::vector<TickWatch::Clock::time_point> posts,
-               HWND timerWindow)
+               const Win32Forms::Timer& timer)
 {
     for (;;) {
         MSG m;
@@ -28,7 +28,9 @@ void PumpUntil(TickWatch::Clock::time_point end, std::vector<TickWatch::Clock::t
         }
         const auto now = TickWatch::Clock::now();
         if (!posts.empty() && now >= posts.front()) {
-            ::PostMessageW(timerWindow, WM_TIMER, Win32Forms::Timer::kTimerId, 0);
+            // As the system posts it: the timer's identifier and callback.
+            ::PostMessageW(timer.Handle(), WM_TIMER, timer.Id(),
+                           reinterpret_cast<LPARAM>(&Win32Forms::Timer::Elapsed));
             posts.erase(posts.begin());
             continue;
         }
@@ -53,7 +55,7 @@ TEST(Win32Timer, TicksNeverComeBeforeTheirPeriodIsOverNotEvenOnAnEarlyWmTimer)
         // The system's own WM_TIMER comes on time under Wine; these come
         // half-way through the first two periods, as a real one may come a
         // clock tick early.
-        PumpUntil(started + 3500ms, {started + 500ms, started + 1500ms}, timer->Handle());
+        PumpUntil(started + 3500ms, {started + 500ms, started + 1500ms}, *timer);
     }
     ExpectTicksNeverEarly(chip.Ticks(), started, 3);
     Sim::Reset();

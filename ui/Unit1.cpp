@@ -2,7 +2,7 @@
 
 #include "bus/I2C.h"
 #include "sensor/Sensor.h"
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 #include "ui/Unit1Resource.h"
 
 using Forms::Application;

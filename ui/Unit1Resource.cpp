@@ -1,5 +1,6 @@
 #include "ui/Unit1Resource.h"
 
+#include "sensor/DisplayText.h"
 
 using namespace Forms;
 
@@ -26,7 +27,7 @@ const FormResource Form1Resource = {
         {.Name = "temp",
          .Settings = LabelResource{
              .Bounds = {8, 16, 153, 33},
-             .Caption = "---.---\xC2\xB0" "C",
+             .Caption = kNoReading,
              .AutoSize = false,
              .Alignment = TAlignment::taCenter,
              .Layout = TTextLayout::tlTop,

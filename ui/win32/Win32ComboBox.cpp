@@ -15,184 +15,77 @@
 
 namespace Win32Forms {
 
-namespace {
-
-// Rows the open list shows before it scrolls.
-constexpr int kDropDownRows = 8;
-
-}  // namespace
-
-ComboBox::ComboBox(Window& form, Forms::ComboBoxEvents& events)
-    : form_(form), events_(events), id_(form.NextControlId())
+// Made once, with its style, font, row height, items and place in the tab
+// order; the font first, since a new font makes the control measure its
+// rows again.
+ComboBox::ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
+                   Forms::ComboBoxEvents& events)
+    : form_(form), events_(events), place_(form.Scaled(resource.Bounds)),
+      itemHeight_(form.Scaled(resource.ItemHeight)), font_(font, form.PixelsPerInch())
 {
-    form_.AddComboBox(this);
-    Create();
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
+                        (resource.Style == Forms::TComboBoxStyle::csDropDownList ? CBS_DROPDOWNLIST
+                                                                                 : CBS_DROPDOWN | CBS_AUTOHSCROLL);
+    window_ = ::CreateWindowExW(0, L"COMBOBOX", L"", style, place_.left, place_.top, place_.right - place_.left,
+                                place_.bottom - place_.top, form_.Handle(),
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(form_.NextControlId())),
+                                ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+    ::SendMessageW(window_, CB_SETITEMHEIGHT, 0, itemHeight_);
+    SetItems(resource.Items);
+    form_.Add(this, resource.TabOrder);
 }
 
 ComboBox::~ComboBox()
 {
-    form_.RemoveComboBox(this);
-    Destroy();
-}
-
-// A list's style is fixed when its window is made: a change of style makes
-// the window again, with everything it showed.
-void ComboBox::Create()
-{
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL;
-    style |= style_ == Forms::TComboBoxStyle::csDropDownList ? CBS_DROPDOWNLIST
-                                                             : CBS_DROPDOWN | CBS_AUTOHSCROLL;
-    const RECT r = form_.Scaled(design_);
-    window_ = ::CreateWindowExW(0, L"COMBOBOX", L"", style, r.left, r.top, r.right - r.left,
-                                r.bottom - r.top, form_.Handle(),
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
-                                ::GetModuleHandleW(nullptr), nullptr);
-    ApplyFont();
-    ApplyItems();
-    form_.ArrangeTabOrder();
-}
-
-void ComboBox::Destroy()
-{
-    if (window_)
-        ::DestroyWindow(window_);
-    window_ = nullptr;
-}
-
-void ComboBox::SetBounds(const Forms::TRect& design)
-{
-    design_ = design;
-    ApplyBounds();
-}
-
-void ComboBox::SetStyle(Forms::TComboBoxStyle style)
-{
-    if (style == style_ && window_)
-        return;
-    style_ = style;
-    Destroy();
-    Create();
-}
-
-void ComboBox::SetItems(const std::vector<std::string>& utf8)
-{
-    items_.clear();
-    for (const std::string& item : utf8)
-        items_.push_back(Wide(item));
-    itemIndex_ = -1;
-    ApplyItems();
-}
-
-void ComboBox::SetItemIndex(int index)
-{
-    itemIndex_ = index;
-    ::SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-void ComboBox::SetItemHeight(int designHeight)
-{
-    designItemHeight_ = designHeight;
-    ApplyItemHeight();
-    ApplyBounds();
-}
-
-void ComboBox::SetTabOrder(int position)
-{
-    tabOrder_ = position;
-    form_.ArrangeTabOrder();
-}
-
-void ComboBox::SetFont(const Forms::TFont& font)
-{
-    font_ = font;
-    hfont_ = CreateFontOf(font_, form_.PixelsPerInch());
-    ApplyFont();
-}
-
-// ---- into the control ----------------------------------------------------------
-
-// A new font makes the control measure its rows again: the item height is
-// set once more after it.
-void ComboBox::ApplyFont()
-{
-    if (hfont_.Get())
-        ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_.Get()), TRUE);
-    ApplyItemHeight();
-    ApplyBounds();
-}
-
-void ComboBox::ApplyItems()
-{
-    ::SendMessageW(window_, CB_RESETCONTENT, 0, 0);
-    for (const std::wstring& item : items_)
-        ::SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-    ::SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
-    ApplyBounds();
-}
-
-// The rows of the list; the field above them takes its height from the font.
-void ComboBox::ApplyItemHeight()
-{
-    ::SendMessageW(window_, CB_SETITEMHEIGHT, 0, form_.Scaled(designItemHeight_));
+    form_.Remove(this);
+    ::DestroyWindow(window_);
 }
 
 // The height a combo box is given is that of the field and the open list
-// together; the field keeps the height its font gives it.
-void ComboBox::ApplyBounds()
+// together, which shows up to eight rows before it scrolls; the field keeps
+// the height its font gives it.
+void ComboBox::SetItems(const std::vector<std::string>& utf8)
 {
-    const RECT r = form_.Scaled(design_);
+    ::SendMessageW(window_, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : utf8)
+        ::SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    itemIndex_ = -1;
     RECT field{};
     ::GetWindowRect(window_, &field);
-    const int rows = std::clamp(static_cast<int>(items_.size()), 1, kDropDownRows);
-    const int listHeight = rows * form_.Scaled(designItemHeight_) + 2;
-    ::SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left,
-                   (field.bottom - field.top) + listHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int list = std::clamp(static_cast<int>(utf8.size()), 1, 8) * itemHeight_ + 2;
+    ::SetWindowPos(window_, nullptr, place_.left, place_.top, place_.right - place_.left,
+                   (field.bottom - field.top) + list, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// ---- the user's selections -------------------------------------------------------
-
-int ComboBox::CurrentSelection() const
-{
-    return static_cast<int>(::SendMessageW(window_, CB_GETCURSEL, 0, 0));
-}
-
-void ComboBox::Report(int index)
-{
-    itemIndex_ = index;
-    if (EventsOpen())
-        events_.Selected(index);
-}
-
-void ComboBox::PostCheckPick()
-{
-    if (checkPosted_)
-        return;
-    checkPosted_ = true;
-    ::PostMessageW(form_.Handle(), kCheckPick, static_cast<WPARAM>(id_), 0);
-}
-
-void ComboBox::OnNotify(WORD code)
+void ComboBox::Notify(WORD code)
 {
     switch (code) {
     case CBN_DROPDOWN:
         reportedSinceDropDown_ = false;
         confirmed_ = false;
-        break;
+        if (EventsOpen())
+            events_.DroppingDown();
+        return;
     case CBN_SELCHANGE:
         reportedSinceDropDown_ = true;
-        Report(CurrentSelection());
-        break;
+        itemIndex_ = CurrentSelection();
+        if (EventsOpen())
+            events_.Selected(itemIndex_);
+        return;
     case CBN_SELENDOK:
         confirmed_ = true;
-        PostCheckPick();
         break;
     case CBN_SELENDCANCEL:
     case CBN_CLOSEUP:
-        PostCheckPick();
         break;
     default:
-        break;
+        return;
     }
+    // The list closes: the pick is judged once all its notifications are in.
+    if (!checkPosted_)
+        ::PostMessageW(form_.Handle(), kCheckPick, reinterpret_cast<WPARAM>(window_), 0);
+    checkPosted_ = true;
 }
 
 // The list has closed and told all it had to tell. A pick that changed
@@ -201,14 +94,15 @@ void ComboBox::OnNotify(WORD code)
 // without a CBN_SELCHANGE: the form layer is told where it is.
 void ComboBox::CheckPick()
 {
-    checkPosted_ = false;
     const int current = CurrentSelection();
-    if (confirmed_ && !reportedSinceDropDown_)
-        Report(current);
-    else if (current >= 0 && current != itemIndex_)
-        Report(current);
-    confirmed_ = false;
+    const bool pick = (confirmed_ && !reportedSinceDropDown_) || (current >= 0 && current != itemIndex_);
+    checkPosted_ = confirmed_ = false;
     reportedSinceDropDown_ = true;
+    if (!pick)
+        return;
+    itemIndex_ = current;
+    if (EventsOpen())
+        events_.Selected(itemIndex_);
 }
 
 }  // namespace Win32Forms

@@ -1,7 +1,9 @@
 // Timers: a window timer on a message-only window of the timer's own. The
 // system posts WM_TIMER when a period has passed and the queue is otherwise
 // idle, so a tick comes through the message loop, never inside a handler,
-// and one that comes due while a handler runs waits for it.
+// and one that comes due while a handler runs waits for it. DispatchMessage
+// hands the WM_TIMER to Elapsed, the timer's callback: the timer's identifier
+// is the Timer itself, and its window goes with it.
 //
 // Never early: a tick reads a conversion started one period before. The
 // window timer counts in the system's clock ticks (about 15.6 ms), so its
@@ -14,44 +16,32 @@
 
 namespace Win32Forms {
 
-Timer::Timer(Forms::TimerEvents& events) : events_(events)
+Timer::Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events)
+    : events_(events), interval_(std::chrono::milliseconds(resource.Interval)),
+      window_(CreateWindowFor(nullptr, 0, 0, L"", RECT{}, HWND_MESSAGE))
 {
-    static const ATOM registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &Timer::WindowProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = kTimerClass;
-        return ::RegisterClassExW(&wc);
-    }();
-    (void)registered;
-    window_ = ::CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                ::GetModuleHandleW(nullptr), this);
+    SetEnabled(resource.Enabled);
 }
 
 Timer::~Timer()
 {
-    if (!window_)
-        return;
-    ::KillTimer(window_, kTimerId);
-    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    ::DestroyWindow(window_);
+    ::KillTimer(window_, Id());
+    DestroyWindowOf(window_);
 }
 
 // SetTimer on a running timer starts its period afresh.
-void Timer::Configure(bool enabled, int intervalMs)
+void Timer::SetEnabled(bool enabled)
 {
-    ::KillTimer(window_, kTimerId);
-    interval_ = std::chrono::milliseconds(std::max(intervalMs, int{USER_TIMER_MINIMUM}));
+    ::KillTimer(window_, Id());
     due_ = Clock::now() + interval_;
-    running_ = enabled && Arm(interval_);
+    running_ = enabled && interval_.count() > 0 && Arm(interval_);
 }
 
 bool Timer::Arm(Clock::duration wait)
 {
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-    return ::SetTimer(window_, kTimerId, static_cast<UINT>(std::max<long long>(ms, USER_TIMER_MINIMUM)),
-                      nullptr) != 0;
+    const auto ms = std::max<long long>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(),
+                                        USER_TIMER_MINIMUM);
+    return ::SetTimer(window_, Id(), static_cast<UINT>(ms), &Timer::Elapsed) != 0;
 }
 
 bool Timer::Due()
@@ -68,19 +58,11 @@ bool Timer::Due()
     return true;
 }
 
-LRESULT CALLBACK Timer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+void CALLBACK Timer::Elapsed(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<Timer*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self && message == WM_TIMER && wParam == kTimerId) {
-        if (self->running_ && self->Due() && EventsOpen())
-            self->events_.Tick();
-        return 0;
-    }
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    auto* self = reinterpret_cast<Timer*>(timer);
+    if (self->running_ && self->Due() && EventsOpen())
+        self->events_.Tick();
 }
 
 }  // namespace Win32Forms

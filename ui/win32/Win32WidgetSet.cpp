@@ -3,15 +3,6 @@
 // message loop.
 #include "ui/win32/Win32WidgetSet.h"
 
-namespace Forms {
-
-std::unique_ptr<WidgetSet> CreateWidgetSet()
-{
-    return std::make_unique<Win32Forms::WidgetSet>();
-}
-
-}  // namespace Forms
-
 namespace Win32Forms {
 
 namespace {
@@ -24,88 +15,39 @@ constexpr UINT kActivateMainForm = WM_APP + 1;
 
 }  // namespace
 
-Application* Application::Current()
-{
-    return current;
-}
-
-bool EventsOpen()
-{
-    return !current || !current->LoopEnded();
-}
-
-// ---- the application window ----------------------------------------------------
+Application* Application::Current() { return current; }
+bool EventsOpen() { return !current || !current->LoopEnded(); }
 
 Application::Application()
 {
-    static const ATOM registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &Application::WindowProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.hIcon = ProgramIcon(::GetSystemMetrics(SM_CXICON));
-        wc.hIconSm = ProgramIcon(::GetSystemMetrics(SM_CXSMICON));
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kApplicationClass;
-        return ::RegisterClassExW(&wc);
-    }();
-    (void)registered;
-
     current = this;
     // Zero size, in the middle of the screen: it is never seen, only its
     // taskbar button is. Caption, system menu and minimise box are what the
     // button's menu offers.
-    window_ = ::CreateWindowExW(0, kApplicationClass, L"",
-                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
-                                ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2,
-                                0, 0, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
-    TrimSystemMenu();
+    const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    window_ = CreateWindowFor(this, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                              L"", RECT{x, y, x, y}, nullptr);
     SetProgramIcons(window_);
-}
 
-Application::~Application()
-{
-    if (window_) {
-        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        ::DestroyWindow(window_);
-    }
-    if (current == this)
-        current = nullptr;
-}
-
-// The button's menu: Restore, Minimize and Close. The window has no size to
-// change and no place worth moving to.
-void Application::TrimSystemMenu()
-{
-    HMENU menu = ::GetSystemMenu(window_, FALSE);
-    if (!menu)
-        return;
-    ::DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
-    ::DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
-    ::DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
-}
-
-// The taskbar shows the application window's text: the change is there as
-// soon as the call returns, minimised or not.
-void Application::SetTitle(const std::string& utf8)
-{
-    ::SetWindowTextW(window_, Wide(utf8).c_str());
+    // The button's menu: Restore, Minimize and Close. The window has no size
+    // to change and no place worth moving to.
+    if (HMENU menu = ::GetSystemMenu(window_, FALSE))
+        for (UINT command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE})
+            ::DeleteMenu(menu, command, MF_BYCOMMAND);
 }
 
 void Application::SetMainForm(Forms::FormPeer* form)
 {
     mainForm_ = dynamic_cast<Window*>(form);
-    if (mainForm_)
-        mainForm_->SetOwner(window_);
 }
 
-void Application::ShowTaskbarButton()
+Application::~Application()
 {
-    if (!::IsWindowVisible(window_))
-        ::ShowWindow(window_, SW_SHOWNORMAL);
+    DestroyWindowOf(window_);
+    if (current == this)
+        current = nullptr;
 }
 
-// ---- activation ----------------------------------------------------------------
 
 // Minimised with its taskbar button (SC_MINIMIZE, left to DefWindowProc),
 // the application window takes the forms it owns with it: the system hides
@@ -122,8 +64,6 @@ void Application::ActivateMainForm()
     if (::IsWindowVisible(form) && ::IsWindowEnabled(form))
         ::SetActiveWindow(form);
 }
-
-// ---- the message loop ----------------------------------------------------------
 
 void Application::Run()
 {
@@ -145,7 +85,12 @@ void Application::Dispatch(MSG& message)
 {
     HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     const bool onForm = root && Window::FromHandle(root);
-    if (onForm && IsAltF4(message)) {
+    // Alt+F4 closes the form whichever control has the focus. DefWindowProc
+    // would do the same for the control, but a combo box may keep the system
+    // keys to itself (Wine's does), so the loop does not leave it to them.
+    const bool altF4 = message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 &&
+                       (HIWORD(message.lParam) & KF_ALTDOWN);
+    if (onForm && altF4) {
         ::PostMessageW(root, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
@@ -155,44 +100,12 @@ void Application::Dispatch(MSG& message)
     ::DispatchMessageW(&message);
 }
 
-// Alt+F4 closes the form whichever control has the focus. DefWindowProc
-// would do the same for the control, but a combo box may keep the system
-// keys to itself (Wine's does), so the loop does not leave it to them.
-bool Application::IsAltF4(const MSG& message)
-{
-    return message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 &&
-           (HIWORD(message.lParam) & KF_ALTDOWN);
-}
-
-void Application::Quit()
-{
-    quit_ = true;
-    if (running_)
-        ::PostQuitMessage(0);
-}
-
-// ---- messages ------------------------------------------------------------------
-
-LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<Application*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCCREATE)
-        self->window_ = window;
-    return self->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
-            ::PostMessageW(window_, kActivateMainForm, 0, 0);
+            ::PostMessageW(window, kActivateMainForm, 0, 0);
         break;
     case kActivateMainForm:
         ActivateMainForm();
@@ -213,35 +126,40 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return ::DefWindowProcW(window_, message, wParam, lParam);
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 // ---- the widget set ------------------------------------------------------------
 
-std::unique_ptr<Forms::ApplicationPeer> WidgetSet::CreateApplication()
-{
-    return std::make_unique<Application>();
-}
+namespace {
 
-std::unique_ptr<Forms::FormPeer> WidgetSet::CreateForm(Forms::FormEvents& events)
-{
-    return std::make_unique<Window>(events);
-}
+class Win32WidgetSet : public Forms::WidgetSet {
+    std::unique_ptr<Forms::ApplicationPeer> CreateApplication() override { return std::make_unique<Application>(); }
+    std::unique_ptr<Forms::FormPeer> CreateForm(const Forms::FormResource& r, Forms::FormEvents& events) override
+    {
+        return std::make_unique<Window>(r, events);
+    }
+    std::unique_ptr<Forms::LabelPeer> CreateLabel(Forms::FormPeer& form, const Forms::LabelResource& r,
+                                                  const Forms::TFont& font) override
+    {
+        return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
+    }
+    std::unique_ptr<Forms::ComboBoxPeer> CreateComboBox(Forms::FormPeer& form, const Forms::ComboBoxResource& r,
+                                                        const Forms::TFont& font, Forms::ComboBoxEvents& events) override
+    {
+        return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
+    }
+    std::unique_ptr<Forms::TimerPeer> CreateTimer(const Forms::TimerResource& r, Forms::TimerEvents& events) override
+    {
+        return std::make_unique<Timer>(r, events);
+    }
+};
 
-std::unique_ptr<Forms::LabelPeer> WidgetSet::CreateLabel(Forms::FormPeer& parent)
-{
-    return std::make_unique<Label>(dynamic_cast<Window&>(parent));
-}
-
-std::unique_ptr<Forms::ComboBoxPeer> WidgetSet::CreateComboBox(Forms::FormPeer& parent,
-                                                               Forms::ComboBoxEvents& events)
-{
-    return std::make_unique<ComboBox>(dynamic_cast<Window&>(parent), events);
-}
-
-std::unique_ptr<Forms::TimerPeer> WidgetSet::CreateTimer(Forms::TimerEvents& events)
-{
-    return std::make_unique<Timer>(events);
-}
+}  // namespace
 
 }  // namespace Win32Forms
+
+std::unique_ptr<Forms::WidgetSet> Forms::CreateWidgetSet()
+{
+    return std::make_unique<Win32Forms::Win32WidgetSet>();
+}

@@ -4,15 +4,16 @@
 //  - an application window of zero size that owns the taskbar button and
 //    carries the application title and icon; every form is owned by it, so
 //    no form has a button of its own;
-//  - a form is a top-level window with its own class; its labels are not
-//    windows but are painted by the form (they are drawn over its
-//    background, as graphic controls are);
+//  - a form is a top-level window; its labels are not windows but are
+//    painted by the form, over its background, as graphic controls are;
 //  - a list is a "COMBOBOX" child window, its change event taken from the
 //    notifications it sends to the form;
 //  - a timer is a window timer on a message-only window of its own, its
 //    ticks coming through the message loop as WM_TIMER.
 //
-// Linking thermo_forms_win32 makes it the program's widget set.
+// The application window, the forms and the timer windows are of one window
+// class, whose window procedure hands each message to the object the window
+// was made for. Linking thermo_forms_win32 makes it the program's widget set.
 #pragma once
 
 #ifndef NOMINMAX
@@ -21,7 +22,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,292 +30,213 @@
 
 namespace Win32Forms {
 
-class ComboBox;
-class Label;
-
-// ---- text, sizes, colours, fonts -------------------------------------------
-
 std::wstring Wide(const std::string& utf8);
-
-// The screen's resolution (LOGPIXELSY): what the desktop's font size
-// setting changes.
-int ScreenPixelsPerInch();
-
-// A design size at designPpi in this screen's pixels.
+// A design size at designPpi in this screen's pixels (LOGPIXELSY: what the
+// desktop's font size setting changes).
 int Scale(int design, int designPpi);
-
 COLORREF ColorRefOf(Forms::TColor color);
-
-// An owned GDI object, deleted when it goes.
-template <class H>
-class GdiObject {
-public:
-    GdiObject() = default;
-    explicit GdiObject(H handle) : handle_(handle) {}
-    ~GdiObject() { Reset(); }
-    GdiObject(GdiObject&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    GdiObject& operator=(GdiObject&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-
-    H Get() const { return handle_; }
-    void Reset()
-    {
-        if (handle_)
-            ::DeleteObject(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    H handle_ = nullptr;
-};
-
-// The font as the designer states it: the character height (a negative
-// lfHeight) scaled from designPpi to the screen.
-GdiObject<HFONT> CreateFontOf(const Forms::TFont& font, int designPpi);
-
-// The program's icon (the resource MAINICON) at the given size; shared,
-// never destroyed. Null when the program has none.
-HICON ProgramIcon(int size);
-// Gives a top-level window the program's icon, large and small.
+// Gives a top-level window the program's icon (the resource MAINICON).
 void SetProgramIcons(HWND window);
 
-// ---- the application window --------------------------------------------------
+// What the peers hold on to: no copies.
+class Fixed {
+public:
+    Fixed() = default;
+    Fixed(const Fixed&) = delete;
+    Fixed& operator=(const Fixed&) = delete;
+};
+
+// A font as the designer states it, its character height scaled from
+// designPpi to the screen; deleted when it goes.
+class Font : Fixed {
+public:
+    Font(const Forms::TFont& font, int designPpi);
+    ~Font() { ::DeleteObject(handle_); }
+    HFONT Get() const { return handle_; }
+
+private:
+    HFONT handle_;
+};
+
+class MessageTarget : Fixed {
+public:
+    virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+protected:
+    ~MessageTarget() = default;
+};
+
+// A window of the class, its messages going to target (none: DefWindowProc).
+// place is the whole window's.
+HWND CreateWindowFor(MessageTarget* target, DWORD exStyle, DWORD style, const std::wstring& text,
+                     RECT place, HWND parent);
+// The target a window of the class was made for, or null.
+MessageTarget* TargetOf(HWND window);
+// Destroys it with no message reaching its target any more.
+void DestroyWindowOf(HWND window);
 
 class Window;
 
-class Application : public Forms::ApplicationPeer {
+class Application : public Forms::ApplicationPeer, public MessageTarget {
 public:
     Application();
-    ~Application() override;
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
+    ~Application();
 
-    void SetTitle(const std::string& utf8) override;
+    // The taskbar shows the application window's text: the change is there
+    // as soon as the call returns, minimised or not.
+    void SetTitle(const std::string& utf8) override { ::SetWindowTextW(window_, Wide(utf8).c_str()); }
+    // Every form is owned by the application window from the start; the
+    // main form is the one it stands for.
     void SetMainForm(Forms::FormPeer* form) override;
     void Run() override;
-    void Quit() override;
+    void Quit() override
+    {
+        quit_ = true;
+        if (running_)
+            ::PostQuitMessage(0);
+    }
 
     HWND Handle() const { return window_; }
     Window* MainForm() const { return mainForm_; }
+    // The main form shows: so does the taskbar button.
+    void ShowTaskbarButton()
+    {
+        if (!::IsWindowVisible(window_))
+            ::ShowWindow(window_, SW_SHOWNORMAL);
+    }
 
-    // Shows the application window, and with it the taskbar button; the
-    // main form calls this when it shows.
-    void ShowTaskbarButton();
-
+    // The one application peer that exists, or null.
+    static Application* Current();
     // True once the message loop has ended: from then on no event of any
     // peer reaches the form layer.
     bool LoopEnded() const { return loopEnded_; }
 
-    // The one application peer that exists, or null.
-    static Application* Current();
-
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void TrimSystemMenu();
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void ActivateMainForm();
     void Dispatch(MSG& message);
-    static bool IsAltF4(const MSG& message);
 
     HWND window_ = nullptr;
     Window* mainForm_ = nullptr;
-    bool running_ = false;
-    bool quit_ = false;
-    bool loopEnded_ = false;
+    bool running_ = false, quit_ = false, loopEnded_ = false;
 };
 
 // True while events may reach the form layer.
 bool EventsOpen();
 
-// ---- forms ---------------------------------------------------------------------
+class ComboBox;
+class Label;
 
-class Window : public Forms::FormPeer {
+class Window : public Forms::FormPeer, public MessageTarget {
 public:
-    explicit Window(Forms::FormEvents& events);
-    ~Window() override;
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
+    Window(const Forms::FormResource& resource, Forms::FormEvents& events);
+    ~Window() { DestroyWindowOf(window_); }
 
-    void SetPixelsPerInch(int ppi) override;
-    void SetCaption(const std::string& utf8) override;
-    void SetDesignPosition(int left, int top) override;
-    void SetClientSize(int width, int height) override;
-    void SetBorderStyle(Forms::TFormBorderStyle style) override;
-    void SetBorderIcons(Forms::TBorderIcons icons) override;
-    void SetFormStyle(Forms::TFormStyle style) override;
-    void SetPosition(Forms::TPosition position) override;
-    void SetColor(Forms::TColor color) override;
-    void SetFont(const Forms::TFont& font) override;
     void Show() override;
-    void Hide() override;
+    void Hide() override { ::ShowWindow(window_, SW_HIDE); }
 
     HWND Handle() const { return window_; }
     // The form behind a window handle, or null when it is none of ours.
-    static Window* FromHandle(HWND window);
+    static Window* FromHandle(HWND window) { return dynamic_cast<Window*>(TargetOf(window)); }
 
     // Design pixels to this screen's pixels.
-    int Scaled(int design) const;
+    int Scaled(int design) const { return Scale(design, resource_.PixelsPerInch); }
     RECT Scaled(const Forms::TRect& design) const;
-    int PixelsPerInch() const { return pixelsPerInch_; }
-    COLORREF BackgroundColor() const { return ColorRefOf(color_); }
+    int PixelsPerInch() const { return resource_.PixelsPerInch; }
+    COLORREF BackgroundColor() const { return ColorRefOf(resource_.Color); }
 
-    // The owner of every form: the application window.
-    void SetOwner(HWND owner);
-
-    // Controls register themselves while they live.
-    void AddLabel(Label* label);
-    void RemoveLabel(Label* label);
-    void AddComboBox(ComboBox* combo);
-    void RemoveComboBox(ComboBox* combo);
-    // Repaints the part of the client area given in screen pixels.
-    void InvalidateArea(const RECT& area);
-    // Puts the lists into the window order that Tab follows.
-    void ArrangeTabOrder();
-    // The first control in tab order, or null.
-    HWND FirstInTabOrder() const;
+    // The controls, while they live; the lists in the window order that Tab
+    // follows, by their tab order.
+    void Add(Label* label) { labels_.push_back(label); }
+    void Remove(Label* label) { std::erase(labels_, label); }
+    void Add(ComboBox* combo, int tabOrder);
+    void Remove(ComboBox* combo);
     // A new identifier for a child control (never IDOK or IDCANCEL).
-    int NextControlId() { return nextControlId_++; }
-    ComboBox* ComboBoxById(int id) const;
+    int NextControlId() const { return 100 + static_cast<int>(combos_.size()); }
 
     // Paints the background and the labels into dc.
     void Paint(HDC dc) const;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void OnCommand(WPARAM wParam, LPARAM lParam);
-    bool OnActivate(WPARAM wParam);
-    void OnClose();
-    void OnPaint();
-
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    ComboBox* ComboBoxOf(HWND control) const;
+    HWND FirstInTabOrder() const;
     DWORD Style() const;
     DWORD ExStyle() const;
-    void ApplyFrame();
-    void ApplyStacking();
-    void ApplySize();
-    void TrimSystemMenu();
     void PlaceOnFirstShow();
 
+    const Forms::FormResource& resource_;
     Forms::FormEvents& events_;
+    Font font_;
     HWND window_ = nullptr;
-    int pixelsPerInch_ = 96;
-    int designLeft_ = 0, designTop_ = 0;
-    int designWidth_ = 0, designHeight_ = 0;
-    Forms::TFormBorderStyle borderStyle_ = Forms::TFormBorderStyle::bsSizeable;
-    Forms::TBorderIcons borderIcons_ = Forms::biSystemMenu | Forms::biMinimize | Forms::biMaximize;
-    Forms::TFormStyle formStyle_ = Forms::TFormStyle::fsNormal;
-    Forms::TPosition position_ = Forms::TPosition::poDesigned;
-    Forms::TColor color_ = Forms::clBtnFace;
-    Forms::TFont font_;
-    GdiObject<HFONT> hfont_;
     bool shownBefore_ = false;
     std::vector<Label*> labels_;
-    std::vector<ComboBox*> combos_;
-    int nextControlId_ = 100;
+    std::vector<std::pair<int, ComboBox*>> combos_;  // by tab order
 };
 
-// ---- labels --------------------------------------------------------------------
-
 // A label has no window: the form paints its text over its own background.
-class Label : public Forms::LabelPeer {
+class Label : public Forms::LabelPeer, Fixed {
 public:
-    explicit Label(Window& form);
-    ~Label() override;
-    Label(const Label&) = delete;
-    Label& operator=(const Label&) = delete;
+    Label(Window& form, const Forms::LabelResource& resource, const Forms::TFont& font);
+    ~Label();
 
-    void SetBounds(const Forms::TRect& design) override;
-    void SetCaption(const std::string& utf8) override;
-    void SetFont(const Forms::TFont& font) override;
-    void SetAlignment(Forms::TAlignment alignment) override;
-    void SetLayout(Forms::TTextLayout layout) override;
-    void SetTransparent(bool transparent) override;
-    void SetWordWrap(bool wrap) override;
+    void SetCaption(const std::string& utf8) override
+    {
+        text_ = Wide(utf8);
+        Invalidate();
+    }
 
     const std::wstring& Text() const { return text_; }
     // Where it is drawn, in the form's client pixels.
     RECT Bounds() const { return bounds_; }
-    HFONT Font() const { return hfont_.Get(); }
-    COLORREF TextColor() const { return ColorRefOf(font_.Color); }
-    bool Transparent() const { return transparent_; }
+    HFONT Font() const { return font_.Get(); }
+    COLORREF TextColor() const { return ColorRefOf(color_); }
+    bool Transparent() const { return resource_.Transparent; }
     // The DrawText format: alignment, layout, one line unless it wraps.
     UINT DrawFlags() const;
 
     void Paint(HDC dc) const;
 
 private:
-    void Invalidate() const;
-    int LayoutOffset(HDC dc) const;
+    void Invalidate() const { ::InvalidateRect(form_.Handle(), &bounds_, FALSE); }
 
     Window& form_;
-    Forms::TRect design_;
-    RECT bounds_{};
+    const Forms::LabelResource& resource_;
+    RECT bounds_;
     std::wstring text_;
-    Forms::TFont font_;
-    GdiObject<HFONT> hfont_;
-    Forms::TAlignment alignment_ = Forms::TAlignment::taLeftJustify;
-    Forms::TTextLayout layout_ = Forms::TTextLayout::tlTop;
-    bool transparent_ = false;
-    bool wordWrap_ = false;
+    Forms::TColor color_;
+    Win32Forms::Font font_;
 };
 
-// ---- lists ---------------------------------------------------------------------
-
-class ComboBox : public Forms::ComboBoxPeer {
+class ComboBox : public Forms::ComboBoxPeer, Fixed {
 public:
-    ComboBox(Window& form, Forms::ComboBoxEvents& events);
-    ~ComboBox() override;
-    ComboBox(const ComboBox&) = delete;
-    ComboBox& operator=(const ComboBox&) = delete;
+    ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
+             Forms::ComboBoxEvents& events);
+    ~ComboBox();
 
-    void SetBounds(const Forms::TRect& design) override;
-    void SetStyle(Forms::TComboBoxStyle style) override;
     void SetItems(const std::vector<std::string>& utf8) override;
-    void SetItemIndex(int index) override;
-    void SetItemHeight(int designHeight) override;
-    void SetTabOrder(int position) override;
-    void SetFont(const Forms::TFont& font) override;
+    void SetItemIndex(int index) override
+    {
+        itemIndex_ = index;
+        ::SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
 
     HWND Handle() const { return window_; }
-    int Id() const { return id_; }
-    int TabOrder() const { return tabOrder_; }
-
     // A notification the control sent to the form (WM_COMMAND).
-    void OnNotify(WORD code);
+    void Notify(WORD code);
     // Runs from the message loop once the list has closed (kCheckPick).
     void CheckPick();
 
 private:
-    void Create();
-    void Destroy();
-    void ApplyFont();
-    void ApplyItems();
-    void ApplyItemHeight();
-    void ApplyBounds();
-    int CurrentSelection() const;
-    void Report(int index);
-    void PostCheckPick();
+    int CurrentSelection() const { return static_cast<int>(::SendMessageW(window_, CB_GETCURSEL, 0, 0)); }
 
     Window& form_;
     Forms::ComboBoxEvents& events_;
+    const RECT place_;
+    const int itemHeight_;
+    Font font_;
     HWND window_ = nullptr;
-    int id_ = 0;
-    Forms::TComboBoxStyle style_ = Forms::TComboBoxStyle::csDropDown;
-    Forms::TRect design_;
-    std::vector<std::wstring> items_;
     int itemIndex_ = -1;  // the selection the form layer knows of
-    int designItemHeight_ = 13;
-    int tabOrder_ = 0;
-    Forms::TFont font_;
-    GdiObject<HFONT> hfont_;
     // Since the list last opened: whether a selection was reported, and
     // whether the user confirmed one (CBN_SELENDOK). A closed list (arrow
     // keys) confirms too, and has no pick of its own to report.
@@ -324,53 +245,33 @@ private:
     bool checkPosted_ = false;
 };
 
-// ---- timers --------------------------------------------------------------------
+// Posted to a form by a list that closed; wParam is the list's window.
+inline constexpr UINT kCheckPick = WM_APP + 2;
 
-class Timer : public Forms::TimerPeer {
+class Timer : public Forms::TimerPeer, Fixed {
 public:
-    explicit Timer(Forms::TimerEvents& events);
-    ~Timer() override;
-    Timer(const Timer&) = delete;
-    Timer& operator=(const Timer&) = delete;
+    Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events);
+    ~Timer();
 
-    void Configure(bool enabled, int intervalMs) override;
+    void SetEnabled(bool enabled) override;
 
-    // The message-only window that receives the ticks.
+    // The message-only window that receives the ticks, the timer's
+    // identifier on it, and the callback its WM_TIMER carries (lParam).
     HWND Handle() const { return window_; }
-    static constexpr UINT_PTR kTimerId = 1;
+    UINT_PTR Id() const { return reinterpret_cast<UINT_PTR>(this); }
+    static void CALLBACK Elapsed(HWND window, UINT message, UINT_PTR timer, DWORD time);
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool Due();  // on a WM_TIMER: whether a period is over; re-arms the timer
     bool Arm(Clock::duration wait);
 
     Forms::TimerEvents& events_;
-    HWND window_ = nullptr;
+    const Clock::duration interval_;
+    HWND window_;
     bool running_ = false;
-    Clock::duration interval_{};
     Clock::time_point due_{};  // when the next tick may come
 };
-
-// ---- the widget set ------------------------------------------------------------
-
-class WidgetSet : public Forms::WidgetSet {
-public:
-    std::unique_ptr<Forms::ApplicationPeer> CreateApplication() override;
-    std::unique_ptr<Forms::FormPeer> CreateForm(Forms::FormEvents& events) override;
-    std::unique_ptr<Forms::LabelPeer> CreateLabel(Forms::FormPeer& parent) override;
-    std::unique_ptr<Forms::ComboBoxPeer> CreateComboBox(Forms::FormPeer& parent,
-                                                        Forms::ComboBoxEvents& events) override;
-    std::unique_ptr<Forms::TimerPeer> CreateTimer(Forms::TimerEvents& events) override;
-};
-
-// Posted to a form by a list that closed; wParam is the list's identifier.
-inline constexpr UINT kCheckPick = WM_APP + 2;
-
-// The module's window classes.
-extern const wchar_t* const kApplicationClass;
-extern const wchar_t* const kFormClass;
-extern const wchar_t* const kTimerClass;
 
 }  // namespace Win32Forms

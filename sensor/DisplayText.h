@@ -1,4 +1,5 @@
-// The text the thermometer shows, in its label and as the application title.
+// The text shown for a reading: in the thermometer's label and as its
+// application title, and in the probe's report.
 #pragma once
 
 #include <string>

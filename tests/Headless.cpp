@@ -1,17 +1,32 @@
-#include "ui/forms/Headless.h"
+#include "tests/Headless.h"
 
+#include <deque>
 #include <utility>
 
 namespace Forms {
 
-std::unique_ptr<WidgetSet> CreateWidgetSet()
-{
-    return std::make_unique<Headless::WidgetSet>();
-}
-
-namespace Headless {
-
 namespace {
+
+class HeadlessWidgetSet : public WidgetSet {
+    std::unique_ptr<ApplicationPeer> CreateApplication() override { return std::make_unique<Headless::App>(); }
+    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
+    {
+        return std::make_unique<Headless::Form>(r, events);
+    }
+    std::unique_ptr<LabelPeer> CreateLabel(FormPeer&, const LabelResource& r, const TFont& font) override
+    {
+        return std::make_unique<Headless::Label>(r, font);
+    }
+    std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer&, const ComboBoxResource& r, const TFont&,
+                                                 ComboBoxEvents& events) override
+    {
+        return std::make_unique<Headless::ComboBox>(r, events);
+    }
+    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
+    {
+        return std::make_unique<Headless::Timer>(r, events);
+    }
+};
 
 std::deque<std::function<void()>>& Queue()
 {
@@ -20,6 +35,13 @@ std::deque<std::function<void()>>& Queue()
 }
 
 }  // namespace
+
+std::unique_ptr<WidgetSet> CreateWidgetSet()
+{
+    return std::make_unique<HeadlessWidgetSet>();
+}
+
+namespace Headless {
 
 void Post(std::function<void()> event)
 {
@@ -53,44 +75,17 @@ void Timer::Elapse()
 
 void App::Run()
 {
-    running = true;
     while (!quit && !Queue().empty()) {
         std::function<void()> event = std::move(Queue().front());
         Queue().pop_front();
         event();
     }
-    running = false;
 }
 
 const std::string& App::Title() const
 {
     static const std::string none;
     return titles.empty() ? none : titles.back();
-}
-
-std::unique_ptr<ApplicationPeer> WidgetSet::CreateApplication()
-{
-    return std::make_unique<App>();
-}
-
-std::unique_ptr<FormPeer> WidgetSet::CreateForm(FormEvents& events)
-{
-    return std::make_unique<Form>(events);
-}
-
-std::unique_ptr<LabelPeer> WidgetSet::CreateLabel(FormPeer&)
-{
-    return std::make_unique<Label>();
-}
-
-std::unique_ptr<ComboBoxPeer> WidgetSet::CreateComboBox(FormPeer&, ComboBoxEvents& events)
-{
-    return std::make_unique<ComboBox>(events);
-}
-
-std::unique_ptr<TimerPeer> WidgetSet::CreateTimer(TimerEvents& events)
-{
-    return std::make_unique<Timer>(events);
 }
 
 Form& Of(TForm& form) { return dynamic_cast<Form&>(form.Peer()); }

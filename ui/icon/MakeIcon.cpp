@@ -6,7 +6,7 @@
 // result is kept in the sources, so a Windows build needs no tool of its
 // own):
 //
-//   g++ -std=c++20 -I. ui/win32/MakeIcon.cpp -o /tmp/make-icon
+//   g++ -std=c++20 -I. ui/icon/MakeIcon.cpp -o /tmp/make-icon
 //   /tmp/make-icon ui/win32/ds162x-thermometer.ico
 //
 // The tests under Wine compare the icon in the programs with the XPM, pixel
@@ -17,7 +17,7 @@
 #include <iostream>
 #include <vector>
 
-#include "ui/win32/XpmImage.h"
+#include "ui/icon/XpmImage.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr int kColors = 16;
 // The image as an icon resource has it: a bitmap header with twice the
 // height (colour bits and mask), the palette, the colour bits, the mask; rows
 // from the bottom up, each a multiple of four bytes.
-std::vector<std::uint8_t> IconImage(const Win32Forms::XpmImage& xpm)
+std::vector<std::uint8_t> IconImage(const Icon::XpmImage& xpm)
 {
     const int w = xpm.width, h = xpm.height;
     const int colorRow = (w * 4 + 31) / 32 * 4;
@@ -82,7 +82,7 @@ std::vector<std::uint8_t> IconImage(const Win32Forms::XpmImage& xpm)
     return b.Data();
 }
 
-std::vector<std::uint8_t> IconFile(const Win32Forms::XpmImage& xpm)
+std::vector<std::uint8_t> IconFile(const Icon::XpmImage& xpm)
 {
     const std::vector<std::uint8_t> image = IconImage(xpm);
     Bytes b;
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const Win32Forms::XpmImage xpm = Win32Forms::ReadXpm(ds162x_thermometer_xpm);
+        const Icon::XpmImage xpm = Icon::ReadXpm(ds162x_thermometer_xpm);
         if (xpm.width != 32 || xpm.height != 32 || xpm.colors.size() > kColors) {
             std::cerr << "make-icon: the picture must be 32 x 32 with at most 16 colours\n";
             return 1;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace Win32Forms {
+namespace Icon {
 
 struct XpmImage {
     int width = 0;
@@ -57,4 +57,4 @@ inline XpmImage ReadXpm(const char* const* xpm)
     return image;
 }
 
-}  // namespace Win32Forms
+}  // namespace Icon

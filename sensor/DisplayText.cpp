@@ -1,4 +1,4 @@
-#include "ui/DisplayText.h"
+#include "sensor/DisplayText.h"
 
 #include <cmath>
 #include <cstdlib>

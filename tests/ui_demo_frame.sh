@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs the demo (the program on the simulated adapter, never the real one) on
+# a private Xvfb server under openbox, a window manager that frames windows
+# with a title bar, and checks that the frame, title bar included, is what
+# sits in the middle of the screen when the window first shows.
+#
+#   tests/ui_demo_frame.sh path/to/ds162x-thermometer-demo
+#
+# Exit status 77 (skipped) when Xvfb, openbox, xprop or xwininfo is missing.
+set -u
+
+demo=${1:?usage: $0 DEMO}
+case $(basename "$demo") in
+  *-demo) ;;
+  *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
+esac
+for tool in Xvfb openbox xprop xwininfo; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n1 "$work/display") XDG_RUNTIME_DIR=$work HOME=$work
+unset QT_QPA_PLATFORM
+
+# The program starts on a desktop whose window manager runs already: openbox
+# runs its startup command once it manages windows.
+openbox --startup "touch $work/managing" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -e $work/managing ]] && break; sleep 0.1; done
+[[ -e $work/managing ]] || fail "openbox did not start: $(cat "$work/openbox.log")"
+
+"$demo" >"$work/demo.log" 2>&1 &
+pids+=($!)
+
+# The window, once the window manager has framed it.
+window= extents=
+for _ in $(seq 100); do
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"DS1621\/1624"/ {print $1; exit}')
+  [[ -n $window ]] && extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ',')
+  [[ -n $extents ]] && break
+  sleep 0.1
+done
+[[ -n $extents ]] || fail "no framed window called DS1621/1624; demo said: $(cat "$work/demo.log")"
+read -r left right top bottom <<<"$extents"
+(( top > bottom )) || fail "openbox gave the window no title bar: extents $extents"
+
+# Where the frame is, and where it would be centred; the window may take a
+# moment to settle once the window manager has framed it.
+geometry() { xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                                           /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
+for _ in $(seq 50); do
+  read -r x y w h < <(geometry)
+  frame_x=$((x - left)) frame_y=$((y - top))
+  frame_w=$((w + left + right)) frame_h=$((h + top + bottom))
+  want_x=$(((640 - frame_w) / 2)) want_y=$(((480 - frame_h) / 2))
+  off_x=$((frame_x - want_x)) off_y=$((frame_y - want_y))
+  (( off_x * off_x <= 1 && off_y * off_y <= 1 )) && break
+  sleep 0.1
+done
+echo "frame ${frame_w}x${frame_h}+${frame_x}+${frame_y}, centred would be +${want_x}+${want_y}"
+(( off_x * off_x <= 1 )) || fail "the frame is not centred across"
+(( off_y * off_y <= 1 )) || fail "the frame is not centred down (client area centred instead?)"
+
+echo "PASS"
