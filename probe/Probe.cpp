@@ -23,8 +23,8 @@ const char* PortNamesHelp()
 #ifdef _WIN32
     return "COM1..COM256, as --list shows them";
 #else
-    return "COM1..COM4 (/dev/ttyS0../dev/ttyS3), a port as --list shows it\n"
-           "                    (ttyUSB0 is /dev/ttyUSB0), or a device path";
+    return "COM1..COM256 (COM1 is /dev/ttyS0), a port as --list shows\n"
+           "                    it (ttyUSB0 is /dev/ttyUSB0), or a device path";
 #endif
 }
 
