@@ -12,8 +12,10 @@ port=${3:?usage: $0 WINE PROBE.exe COMn}
 [[ -n ${WINEPREFIX:-} ]] || { echo "probe-missing-port: WINEPREFIX is not set" >&2; exit 1; }
 link=$WINEPREFIX/dosdevices/${port,,}
 
+# Nothing there, or the seal's empty directory (tests/wine/seal.sh): never a
+# link, nor anything else.
 leads_nowhere() {
-    if [[ -e $link || -L $link ]]; then
+    if [[ -L $link ]] || { [[ -e $link ]] && ! [[ -d $link && -z $(ls -A "$link") ]]; }; then
         echo "probe-missing-port: $port leads to $(readlink "$link") in $WINEPREFIX; not running" >&2
         exit 1
     fi
@@ -26,6 +28,13 @@ leads_nowhere
 
 echo "exit status $status: $err"
 [[ $status -eq 2 ]] || { echo "expected exit status 2" >&2; exit 1; }
-expected="ds162x-probe: cannot open $port: no such device (unplugged?) ["
+# Where the seal's read-only directory stands in for the name, Wine refuses
+# to open it as a directory (access denied, which a COM port says when
+# another program has it); with nothing there, there is no such file.
+if [[ -d $link ]]; then
+    expected="ds162x-probe: cannot open $port: in use by another program [Access denied"
+else
+    expected="ds162x-probe: cannot open $port: no such device (unplugged?) ["
+fi
 [[ $err == *"$expected"*"]"* ]] || { echo "expected: $expected<the system's reason>]" >&2; exit 1; }
 [[ $err != *"not a port name"* ]] || { echo "the name was refused" >&2; exit 1; }
