@@ -3,7 +3,7 @@
 //
 //   time,port,address,celsius,status
 //   2026-12-23T14:55:01.000Z,COM1,0,21.000,ok
-//   2026-12-23T14:55:01.000Z,COM1,2,,no acknowledge at the write address 0x94
+//   2026-12-23T14:55:01.000Z,COM1,2,,no chip answers
 //
 // and where they go: the standard output, or a file that they are appended to
 // and that is on the disk after every period.

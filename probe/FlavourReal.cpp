@@ -2,7 +2,6 @@
 #include <chrono>
 #include <thread>
 
-#include "bus/SerialLines.h"
 #include "probe/Flavour.h"
 #include "probe/PortTrace.h"
 #include "probe/Watch.h"

@@ -23,8 +23,8 @@ const char* PortNamesHelp()
 #ifdef _WIN32
     return "COM1..COM256, as --list shows them";
 #else
-    return "COM1..COM4 (/dev/ttyS0../dev/ttyS3), a port as --list shows it\n"
-           "                    (ttyUSB0 is /dev/ttyUSB0), or a device path";
+    return "COM1..COM256 (COM1 is /dev/ttyS0), a port as --list shows\n"
+           "                    it (ttyUSB0 is /dev/ttyUSB0), or a device path";
 #endif
 }
 
@@ -74,13 +74,19 @@ std::string ResultLine(const Result& r)
            (r.valid ? DisplayText(true, r.temperature) : r.why);
 }
 
-std::string CannotOpen(const std::string& port)
+bool OpenPort(const std::string& port, BusLog& log, std::ostream& err)
 {
+    I2C::SetLineRecorder(&log);
+    I2C::OpenPort(port);
+    if (I2C::PortHandle != SerialLines::kInvalidHandle)
+        return true;
+    I2C::SetLineRecorder(nullptr);
     const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
-    std::string line = "cannot open " + Diagnosis::OpenFailed(port);
+    err << "ds162x-probe: cannot open " << Diagnosis::OpenFailed(port);
     if (failure.fault != SerialLines::OpenFault::Other)
-        line += " [" + failure.reason + "]";  // the system's own words
-    return line;
+        err << " [" << failure.reason << "]";  // the system's own words
+    err << "\n";
+    return false;
 }
 
 Result ProbeAddress(std::uint8_t index, BusLog& log)
@@ -205,13 +211,8 @@ int ProbePort(const Options& options, std::ostream* trace, std::ostream& out, st
     std::unique_ptr<Trace> recording;
     if (trace)
         recording = StartTrace(*trace, log, options.port);
-    I2C::SetLineRecorder(&log);
-    I2C::OpenPort(options.port);
-    if (I2C::PortHandle == SerialLines::kInvalidHandle) {
-        I2C::SetLineRecorder(nullptr);
-        err << "ds162x-probe: " << CannotOpen(options.port) << "\n";
+    if (!OpenPort(options.port, log, err))
         return kUsageOrPortError;
-    }
 
     bool answered = false;
     for (const std::uint8_t index : SelectedAddresses(options)) {

@@ -21,10 +21,11 @@ struct Result {
     std::string why;  // when not valid: Diagnosis::ReadingFailed
 };
 
-// After a failed open of port: "cannot open COM3: in use by another program
-// [Device or resource busy]", with the system's own words where the reason
-// was sorted into one of ours.
-std::string CannotOpen(const std::string& port);
+// Opens port with log as the I2C module's line recorder. When it does not
+// open, takes the recorder off again and says why on err: "cannot open COM3:
+// in use by another program [Device or resource busy]", with the system's
+// own words where the reason was sorted into one of ours.
+bool OpenPort(const std::string& port, BusLog& log, std::ostream& err);
 
 // The line the probe prints for a result, e.g. "ADDR0 (0x48): 23.500°C".
 std::string ResultLine(const Result& result);

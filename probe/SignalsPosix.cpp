@@ -1,11 +1,14 @@
-// The POSIX signals that end the probe: a handler removes the named file,
-// then the signal is raised again with its default action.
+// The POSIX signals that end the probe. One handler serves both uses: during
+// a graceful stop it notes the signal; otherwise it removes the named file,
+// then raises the signal again with its default action. It is installed
+// while either is wanted; the actions from before come back after.
 #include "probe/Signals.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 namespace Probe::Signals {
 namespace {
@@ -14,11 +17,28 @@ const int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 std::string removal;                         // owns the name
 const char* volatile removalPath = nullptr;  // what the handler reads
+volatile sig_atomic_t graceful = 0;
+volatile sig_atomic_t stopSignal = 0;
+
 bool installed = false;
+struct sigaction before[std::size(kEnding)];  // the actions ours replaced
 sigset_t beforeHold;
+
+sigset_t Ending()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEnding)
+        sigaddset(&set, s);
+    return set;
+}
 
 void OnEndingSignal(int signal)
 {
+    if (graceful) {
+        stopSignal = signal;
+        return;
+    }
     const int savedErrno = errno;
     if (const char* path = removalPath)
         ::unlink(path);  // async-signal-safe
@@ -32,6 +52,7 @@ void OnEndingSignal(int signal)
     errno = savedErrno;
 }
 
+// Called with the ending signals held back.
 void Install()
 {
     if (installed)
@@ -39,38 +60,81 @@ void Install()
     installed = true;
     struct sigaction handler {};
     handler.sa_handler = OnEndingSignal;
-    sigemptyset(&handler.sa_mask);
-    for (int s : kEnding)
-        sigaddset(&handler.sa_mask, s);  // one removal at a time
-    for (int s : kEnding) {
-        struct sigaction before {};
-        ::sigaction(s, nullptr, &before);
-        if (before.sa_handler != SIG_IGN)  // nohup and background jobs keep theirs
-            ::sigaction(s, &handler, nullptr);
+    handler.sa_mask = Ending();  // one at a time
+    for (std::size_t i = 0; i < std::size(kEnding); ++i) {
+        ::sigaction(kEnding[i], nullptr, &before[i]);
+        if (before[i].sa_handler != SIG_IGN)  // nohup and background jobs keep theirs
+            ::sigaction(kEnding[i], &handler, nullptr);
     }
 }
+
+// The actions from before, once neither use needs the handler. Called with
+// the ending signals held back.
+void UninstallIfUnused()
+{
+    if (!installed || graceful || removalPath)
+        return;
+    installed = false;
+    for (std::size_t i = 0; i < std::size(kEnding); ++i)
+        if (before[i].sa_handler != SIG_IGN)
+            ::sigaction(kEnding[i], &before[i], nullptr);
+}
+
+// The ending signals held back for one step; they come when it goes.
+class Blocked {
+public:
+    Blocked()
+    {
+        const sigset_t ending = Ending();
+        ::sigprocmask(SIG_BLOCK, &ending, &before_);
+    }
+    ~Blocked() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+private:
+    sigset_t before_;
+};
 
 }  // namespace
 
 void RemoveOnSignal(const std::string& path)
 {
+    const Blocked blocked;
     Install();
     removalPath = nullptr;
     removal = path;
     removalPath = removal.c_str();
 }
 
-void ForgetRemoval() { removalPath = nullptr; }
+void ForgetRemoval()
+{
+    const Blocked blocked;
+    removalPath = nullptr;
+    UninstallIfUnused();
+}
 
 Hold::Hold()
 {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int s : kEnding)
-        sigaddset(&ending, s);
+    const sigset_t ending = Ending();
     ::sigprocmask(SIG_BLOCK, &ending, &beforeHold);
 }
 
 Hold::~Hold() { ::sigprocmask(SIG_SETMASK, &beforeHold, nullptr); }
+
+GracefulStop::GracefulStop()
+{
+    const Blocked blocked;
+    stopSignal = 0;
+    graceful = 1;
+    Install();
+}
+
+GracefulStop::~GracefulStop()
+{
+    const Blocked blocked;
+    graceful = 0;
+    UninstallIfUnused();
+}
+
+bool StopRequested() { return stopSignal != 0; }
 
 }  // namespace Probe::Signals

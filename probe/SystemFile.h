@@ -1,7 +1,7 @@
-// The few file operations a trace file needs, in the system's own calls so
-// that nothing is opened that was not asked for, no existing file is ever
-// reused, and every failure comes with the system's reason. One
-// implementation per system.
+// The few file operations a whole file (a trace, a chart) needs, in the
+// system's own calls so that nothing is opened that was not asked for, no
+// existing file is ever reused, and every failure comes with the system's
+// reason. One implementation per system.
 #pragma once
 
 #include <cstddef>

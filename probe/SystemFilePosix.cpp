@@ -1,4 +1,4 @@
-// Trace files on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW, write(2),
+// Whole files on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW, write(2),
 // fsync(2), rename(2).
 #include "probe/SystemFile.h"
 

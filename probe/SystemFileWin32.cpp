@@ -1,4 +1,4 @@
-// Trace files on Windows: CreateFileA with CREATE_NEW, WriteFile,
+// Whole files on Windows: CreateFileA with CREATE_NEW, WriteFile,
 // FlushFileBuffers, MoveFileExA with MOVEFILE_REPLACE_EXISTING.
 //
 // Names reach the system as the program got them (the ANSI code page, as

@@ -1,18 +1,17 @@
 #include "probe/Watch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <ostream>
 #include <thread>
 
 #include "bus/I2C.h"
+#include "probe/AtomicFile.h"
 #include "probe/Flavour.h"
+#include "probe/Signals.h"
 #include "probe/SvgChart.h"
-#include "probe/WholeFile.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 #include "sensor/DisplayText.h"
@@ -31,41 +30,6 @@ constexpr milliseconds kConversionWait{1000};
 // within the DS1621's 750 ms.
 constexpr milliseconds kLateness{250};
 
-// ---- stopping ---------------------------------------------------------------
-
-std::atomic<int> stopSignal{0};
-
-extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
-
-// Ctrl+C, termination requests, a closed terminal and a reader of the rows
-// that went away end the session at a row boundary instead of the process,
-// while it runs: the summary and the chart still come, and no temporary file
-// is left behind.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        stopSignal = 0;
-        for (std::size_t i = 0; i < std::size(kSignals); ++i)
-            previous_[i] = std::signal(kSignals[i], OnStopSignal);
-    }
-    ~StopSignals()
-    {
-        for (std::size_t i = 0; i < std::size(kSignals); ++i)
-            std::signal(kSignals[i], previous_[i]);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-#ifdef _WIN32
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGBREAK};
-#else
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-#endif
-    void (*previous_[std::size(kSignals)])(int) = {};
-};
-
 // ---- the session --------------------------------------------------------------
 
 // Three decimals, halves away from zero, with the thermometer's unit.
@@ -81,12 +45,9 @@ std::string MeanText(double celsius)
 // Why the conversion just started at an address cannot be trusted: empty
 // when the chip took every byte. A chip plugged in after the start would
 // otherwise give its power-up register, 0.000, as a valid reading.
-std::string StartFailure(const BusLog& log)
+std::string StartFailure()
 {
-    const auto& events = log.Events();
-    const bool refused = std::any_of(events.begin(), events.end(),
-                                     [](const BusEvent& e) { return e.kind == BusEvent::Written && e.ack != 0; });
-    if (!refused && !log.DriverFailed())
+    if (!I2C::BusAnswers().nacked && !I2C::DriverFaultSeen())
         return {};
     return "conversion not started: " + Diagnosis::ReadingFailed();
 }
@@ -155,7 +116,7 @@ bool Session::Run()
     for (std::uint64_t slot = 0; w.count == 0 || periods_ < w.count;) {
         const milliseconds begin = start + w.interval * slot;
         clock_.SleepUntil(begin);
-        if (StopRequested())
+        if (Signals::StopRequested())
             break;
         const milliseconds late = clock_.Now() - begin;
         if (late > kLateness) {
@@ -183,15 +144,14 @@ void Session::Skip(std::uint64_t& slot, milliseconds start, milliseconds late)
 bool Session::Period(milliseconds begin)
 {
     for (AddressLog& a : addresses_) {
-        log_.Clear();
         I2C::ClearAnswers();  // so that a refused start is explained by itself
         Sensor::StartConversion(a.index);
-        a.startFailure = StartFailure(log_);
+        a.startFailure = StartFailure();
     }
     clock_.SleepUntil(begin + kConversionWait);
     bool wrote = false;
     for (AddressLog& a : addresses_) {
-        if (StopRequested() || !Row(a))
+        if (Signals::StopRequested() || !Row(a))
             break;
         wrote = true;
     }
@@ -199,7 +159,7 @@ bool Session::Period(milliseconds begin)
         ++periods_;
     if (!rowsFailed_ && !rows_.EndPeriod())
         Failed();
-    return !StopRequested() && !rowsFailed_;
+    return !Signals::StopRequested() && !rowsFailed_;
 }
 
 bool Session::Row(AddressLog& a)
@@ -274,11 +234,9 @@ UtcTime WatchClock::Utc() { return std::chrono::floor<milliseconds>(std::chrono:
 void WatchClock::SleepUntil(milliseconds when)
 {
     // In slices, so that a stop request ends the wait within a tenth of a second.
-    for (milliseconds left; !StopRequested() && (left = when - Now()) > milliseconds::zero();)
+    for (milliseconds left; !Signals::StopRequested() && (left = when - Now()) > milliseconds::zero();)
         std::this_thread::sleep_for(std::min(left, milliseconds(100)));
 }
-
-bool StopRequested() { return stopSignal != 0; }
 
 int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::ostream& err)
 {
@@ -294,39 +252,42 @@ int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::
         }
         rows = &file;
     }
-    std::optional<WholeFile> chart;
-    if (!options.watch.svgPath.empty() && !chart.emplace().Open(options.watch.svgPath, why)) {
-        err << "ds162x-probe: cannot write " << options.watch.svgPath << ": " << why << "\n";
-        file.Discard();
-        return kUsageOrPortError;
+    std::unique_ptr<AtomicFile> chart;
+    if (!options.watch.svgPath.empty()) {
+        chart = std::make_unique<AtomicFile>(options.watch.svgPath);
+        if (!chart->IsOpen()) {
+            err << "ds162x-probe: cannot write " << options.watch.svgPath << ": " << chart->Error() << "\n";
+            file.Discard();
+            return kUsageOrPortError;
+        }
     }
 
     BusLog log;
-    I2C::SetLineRecorder(&log);
-    I2C::OpenPort(options.port);
-    if (I2C::PortHandle == SerialLines::kInvalidHandle) {
-        I2C::SetLineRecorder(nullptr);
-        err << "ds162x-probe: " << CannotOpen(options.port) << "\n";
+    if (!OpenPort(options.port, log, err)) {
         file.Discard();
         return kUsageOrPortError;
     }
 
     clock.Start();
     Session session(options, clock, log, *rows, err);
+    // From here to the end a signal ends the session, not the program: the
+    // current row is finished, and the summary and the chart still come.
+    const Signals::GracefulStop graceful;
     bool ok = !rows->NeedsHeader() || (rows->Write(kCsvHeader) && rows->EndPeriod());
     if (!ok)
         err << "ds162x-probe: cannot write " << rows->Failure() << "\n";
-    else {
-        const StopSignals signals;
+    else
         ok = session.Run();
-    }
     I2C::ClosePort();
     I2C::SetLineRecorder(nullptr);
     session.Summary();
 
-    if (chart && !chart->Commit(SvgChart(ChartTitle(options.port, session.First(), session.Last()), session.Chart()), why)) {
-        err << "ds162x-probe: cannot write " << options.watch.svgPath << ": " << why << "\n";
-        ok = false;
+    if (chart) {
+        chart->Stream() << SvgChart(ChartTitle(options.port, session.First(), session.Last()), session.Chart());
+        if (!chart->Commit()) {
+            err << "ds162x-probe: cannot write " << options.watch.svgPath << ": " << chart->Error() << "\n";
+            ok = false;
+        }
     }
     if (!ok)
         return kUsageOrPortError;

@@ -4,7 +4,8 @@
 // reads each address in turn and writes a row for it. A period that cannot
 // begin in time (the one before ran into it by more than a little) gives up
 // its slot and the next free one is taken; that is said once on stderr.
-// Ctrl+C or a termination request ends the session after the current row.
+// Ctrl+C or a termination request ends the session after the current row
+// (Signals::GracefulStop).
 #pragma once
 
 #include <chrono>
@@ -30,13 +31,10 @@ public:
     virtual UtcTime Utc();
 
     // Returns once Now() has reached when, or at once when a stop has been
-    // requested. By default it sleeps in short slices of real time.
+    // requested (Signals::StopRequested). By default it sleeps in short
+    // slices of real time.
     virtual void SleepUntil(std::chrono::milliseconds when);
 };
-
-// A stop has been asked for during this session: SIGINT (Ctrl+C), SIGTERM,
-// SIGHUP, SIGPIPE, or Ctrl+Break on Windows.
-bool StopRequested();
 
 // The whole --watch run on the open-and-close cycle of Run: the files, the
 // port, the periods, the summary and the chart. Returns the exit status.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "probe/Signals.h"
 #include "probe/Watch.h"
 #include "sim/Simulation.h"
 
@@ -40,13 +41,13 @@ public:
 
     void SleepUntil(std::chrono::milliseconds when) override
     {
-        while (!events_.empty() && events_.begin()->first <= when && !Probe::StopRequested()) {
+        while (!events_.empty() && events_.begin()->first <= when && !Probe::Signals::StopRequested()) {
             MoveTo(events_.begin()->first);
             const auto what = std::move(events_.begin()->second);
             events_.erase(events_.begin());
             what();
         }
-        if (!Probe::StopRequested())
+        if (!Probe::Signals::StopRequested())
             MoveTo(when);
     }
 

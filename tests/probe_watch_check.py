@@ -94,21 +94,35 @@ def scenario(program, work):
     check_chart(svg_path, rows, "scenario chart")
 
 
-def demo_stopped_by_ctrl_c(demo):
-    probe = subprocess.Popen([demo, "--watch", "-a", "0", "-a", "1", "COM1"],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    lines = [probe.stdout.readline() for _ in range(1 + 4)]
-    probe.send_signal(signal.SIGINT)
-    rest, err = probe.communicate(timeout=20)
-    out = "".join(lines) + rest
-    check(probe.returncode == 0, f"ctrl+c: exit status {probe.returncode}: {err}")
-    check(out.endswith("\n"), "ctrl+c: the last row is whole")
-    rows = list(csv.reader(out.splitlines()))
-    check_rows(rows, "ctrl+c")
-    for address in ("0", "1"):
-        n = sum(1 for r in rows[1:] if r[2] == address)
-        check(f"ADDR{address} (0x{0x48 + int(address):X}): {n} readings, 0 gaps, min " in err,
-              f"ctrl+c: the summary counts ADDR{address}'s {n} rows: {err}")
+def demo_stopped_by_ctrl_c(demo, work):
+    """Ctrl+C, a termination request or a closed terminal ends the session
+    after the current row; the summary and the chart still come, and the
+    chart's temporary (there while the session runs) is gone."""
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        what = f"{signal.Signals(sig).name}"
+        stopped = os.path.join(work, "stopped")
+        os.makedirs(stopped, exist_ok=True)
+        for f in os.listdir(stopped):
+            os.remove(os.path.join(stopped, f))
+        svg_path = os.path.join(stopped, "stopped.svg")
+        probe = subprocess.Popen([demo, "--watch", "-a", "0", "-a", "1", "--svg", svg_path, "COM1"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        lines = [probe.stdout.readline() for _ in range(1 + 4)]
+        check([f for f in os.listdir(stopped) if f.endswith(".partial")], f"{what}: the chart's temporary is there")
+        probe.send_signal(sig)
+        rest, err = probe.communicate(timeout=20)
+        out = "".join(lines) + rest
+        check(probe.returncode == 0, f"{what}: exit status {probe.returncode}: {err}")
+        check(out.endswith("\n"), f"{what}: the last row is whole")
+        rows = list(csv.reader(out.splitlines()))
+        check_rows(rows, what)
+        for address in ("0", "1"):
+            n = sum(1 for r in rows[1:] if r[2] == address)
+            check(f"ADDR{address} (0x{0x48 + int(address):X}): {n} readings, 0 gaps, min " in err,
+                  f"{what}: the summary counts ADDR{address}'s {n} rows: {err}")
+        check(sorted(os.listdir(stopped)) == ["stopped.svg"], f"{what}: the chart and nothing else: {os.listdir(stopped)}")
+        if os.path.exists(svg_path):
+            check_chart(svg_path, rows, f"{what}: chart")
 
 
 def demo_reader_gone(demo, work):
@@ -150,7 +164,7 @@ def main():
     demo, program, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
     scenario(program, work)
-    demo_stopped_by_ctrl_c(demo)
+    demo_stopped_by_ctrl_c(demo, work)
     demo_reader_gone(demo, work)
     demo_files(demo, work)
     if failures:

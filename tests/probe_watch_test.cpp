@@ -260,15 +260,20 @@ TEST_F(Watch, AStopEndsTheSessionAfterTheCurrentRowWithTheSummary)
         SetUp();
         clock_ = SimWatchClock();
         c.arrange(clock_);
-        const auto r = Run({"-a", "0", "-a", "1", "COM1"});
+        const std::string svg = TempPath("stopped.svg");
+        std::remove(svg.c_str());
+        const auto r = Run({"-a", "0", "-a", "1", "--svg", svg, "COM1"});
         EXPECT_EQ(r.status, 0) << c.when;
+        EXPECT_EQ(Slurp(svg).rfind("<?xml", 0), 0u) << c.when << ": the chart is written all the same";
+        std::remove(svg.c_str());
         ASSERT_EQ(r.rows.size(), 1 + c.rows) << c.when;
         EXPECT_EQ(r.out.back(), '\n') << c.when;
         for (const auto& row : r.rows)
             EXPECT_EQ(row.size(), 5u) << c.when;
         EXPECT_EQ(r.err, std::string("ds162x-probe: ") + c.summary) << c.when;
     }
-    // The signals are the process's own again afterwards.
+    // The signals are the process's own again afterwards, the chart's
+    // temporary being gone too.
     EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
     EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);
 }
@@ -308,7 +313,7 @@ TEST_F(Watch, FilesThatCannotBeWrittenStopItBeforeTheBusIsTouched)
     const std::vector<Row> table = {
         {{"--output", dir, "COM1"}, "cannot write"},
         {{"--output", TempPath("no/such/dir/x.csv"), "COM1"}, "cannot write"},
-        {{"--svg", dir, "COM1"}, "not a regular file"},
+        {{"--svg", dir, "COM1"}, "Is a directory"},
         {{"--svg", TempPath("no/such/dir/x.svg"), "COM1"}, "cannot write"},
         {{"--svg", svg, "--output", fresh, "COM3"}, "cannot open COM3"},
     };
