@@ -22,11 +22,18 @@ case $(basename "$demo") in
   *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
 esac
 
-for tool in Xvfb openbox trayer xwininfo xdotool import; do
+for tool in Xvfb openbox trayer xprop xwininfo xdotool import dbus-run-session; do
   command -v "$tool" >/dev/null && continue
   [[ ${CI:-} == true ]] && { echo "FAIL: $tool not installed (scripts/install-deps.sh test)" >&2; exit 1; }
   echo "SKIP: $tool not installed"; exit 77
 done
+
+# A session bus of its own, as on a desktop, with no status-notifier host on
+# it: Qt asks there first, then docks in the X11 tray (and no panel of the
+# desktop this runs on sees the icon).
+if [[ -z ${UI_QT_TRAY_BUS:-} ]]; then
+  UI_QT_TRAY_BUS=private exec dbus-run-session -- bash "$0" "$@"
+fi
 
 work=$(mktemp -d)
 pids=()
@@ -45,8 +52,7 @@ pids+=($!)
 for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(head -n1 "$work/display") XDG_RUNTIME_DIR=$work HOME=$work
-# No session bus: Qt talks to the X11 tray, not to a desktop's panel.
-unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+unset QT_QPA_PLATFORM
 
 echo "--- no tray"
 "$tests" --gtest_filter='NoTray.*' || fail "the tests with no tray"
@@ -101,12 +107,20 @@ xdotool mousemove $((x + w / 2 + 1)) $((y + h / 2))
 sleep 1.5
 import -window root ui_qt_tray.png || fail "no screenshot"
 
-# Right click: the menu; a click on its one item, Quit.
-before=$(xdotool search --onlyvisible --pid "$demo_pid" 2>/dev/null | sort)
+# Right click: the menu (the demo's one new window that is no tooltip); a
+# click on its one item, Quit.
+shown() { xdotool search --onlyvisible --pid "$demo_pid" 2>/dev/null | sort; }
+popup_menu() {
+  local w
+  for w in $(comm -13 <(echo "$before") <(shown)); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP || { echo "$w"; return; }
+  done
+}
+before=$(shown)
 xdotool click 3
 menu=
 for _ in $(seq 50); do
-  menu=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --pid "$demo_pid" 2>/dev/null | sort) | head -n1)
+  menu=$(popup_menu)
   [[ -n $menu ]] && break
   sleep 0.1
 done
