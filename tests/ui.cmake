@@ -58,3 +58,15 @@ if(TARGET thermo_forms_qt)
   add_test(NAME ui_qt_program_test COMMAND ui_qt_program_test)
   set_tests_properties(ui_qt_program_test PROPERTIES TIMEOUT 30 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
+
+# The status icon on a real X server with the real widget set: beside an X11
+# system tray (trayer) under openbox, and with no tray at all; then the demo
+# beside a tray that starts after it, quit from the icon's menu.
+if(TARGET thermo_forms_qt AND TARGET ds162x-thermometer-demo)
+  add_executable(ui_qt_tray_test ui_qt_tray_test.cpp)
+  target_link_libraries(ui_qt_tray_test PRIVATE thermo_window thermo_forms_qt thermo_sim thermo_options GTest::gtest)
+  add_test(NAME ui_qt_tray
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ui_qt_tray.sh
+      $<TARGET_FILE:ui_qt_tray_test> $<TARGET_FILE:ds162x-thermometer-demo>)
+  set_tests_properties(ui_qt_tray PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()

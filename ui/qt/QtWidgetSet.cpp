@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/qt/QtTrayIcon.h"
 #include "ui/qt/X11Hints.h"
 
 namespace QtForms {
@@ -300,7 +302,8 @@ char qtProgramName[] = "ds162x-thermometer";
 char* qtArgv[] = {qtProgramName, nullptr};
 
 // The desktop shows the program by its main window's icon name (taskbars,
-// icon boxes), while the window keeps its caption.
+// icon boxes) and by its status icon's tooltip, while the window keeps its
+// caption.
 class Application : public ApplicationPeer {
 public:
     Application()
@@ -313,13 +316,14 @@ public:
     void SetTitle(const std::string& utf8) override
     {
         title_ = QString::fromStdString(utf8);
-        SetMainForm(mainForm_);
+        ShowTitle();
     }
     void SetMainForm(FormPeer* form) override
     {
-        mainForm_ = form;
-        if (auto* window = dynamic_cast<Window*>(form))
-            X11::ShowIconName(*window, title_);
+        delete tray_;
+        mainForm_ = dynamic_cast<Window*>(form);
+        tray_ = mainForm_ ? MakeTrayIcon(*mainForm_) : nullptr;
+        ShowTitle();
     }
     void Run() override
     {
@@ -333,8 +337,17 @@ public:
     }
 
 private:
+    void ShowTitle()
+    {
+        if (mainForm_)
+            X11::ShowIconName(*mainForm_, title_);
+        if (tray_)
+            SetTrayToolTip(*tray_, title_);
+    }
+
     std::unique_ptr<QApplication> app_;
-    FormPeer* mainForm_ = nullptr;
+    Window* mainForm_ = nullptr;
+    QPointer<QSystemTrayIcon> tray_;  // the window's: goes with it
     QString title_;
     bool quit_ = false;
 };

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The status icon on a private Xvfb server (only ever the demo and the test
+# program, both on the simulated adapter):
+#  1. the Qt tests with no tray and no window manager: nothing changes;
+#  2. the Qt tests beside an X11 system tray (trayer) under openbox;
+#  3. the demo, started before the tray: no icon until trayer runs, then its
+#     icon docks in trayer's panel; the mouse rests on it (the tooltip shows
+#     the reading) for a screenshot, ui_qt_tray.png in the working directory;
+#     then a right click on the icon and Quit from its menu end the demo
+#     with status 0, as the close box does.
+#
+#   tests/ui_qt_tray.sh path/to/ui_qt_tray_test path/to/ds162x-thermometer-demo
+#
+# Exit status 77 (skipped) when a tool is missing; in CI (CI=true) a missing
+# tool is a failure.
+set -u
+
+tests=${1:?usage: $0 TESTS DEMO}
+demo=${2:?usage: $0 TESTS DEMO}
+case $(basename "$demo") in
+  *-demo) ;;
+  *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
+esac
+
+for tool in Xvfb openbox trayer xprop xwininfo xdotool import dbus-run-session; do
+  command -v "$tool" >/dev/null && continue
+  [[ ${CI:-} == true ]] && { echo "FAIL: $tool not installed (scripts/install-deps.sh test)" >&2; exit 1; }
+  echo "SKIP: $tool not installed"; exit 77
+done
+
+# A session bus of its own, as on a desktop, with no status-notifier host on
+# it: Qt asks there first, then docks in the X11 tray (and no panel of the
+# desktop this runs on sees the icon).
+if [[ -z ${UI_QT_TRAY_BUS:-} ]]; then
+  UI_QT_TRAY_BUS=private exec dbus-run-session -- bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pids=()
+tray_pid=
+cleanup() {
+  [[ -n $tray_pid ]] && kill "$tray_pid" 2>/dev/null
+  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n1 "$work/display") XDG_RUNTIME_DIR=$work HOME=$work
+unset QT_QPA_PLATFORM
+
+echo "--- no tray"
+"$tests" --gtest_filter='NoTray.*' || fail "the tests with no tray"
+
+openbox --startup "touch $work/managing" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -e $work/managing ]] && break; sleep 0.1; done
+[[ -e $work/managing ]] || fail "openbox did not start: $(cat "$work/openbox.log")"
+
+panel() { xwininfo -root -tree 2>/dev/null | awk '/\("panel" "trayer"\)/ {print $1; exit}'; }
+start_tray() {
+  trayer --edge top --align right --widthtype request --height 24 --transparent false \
+    --tint 0x808080 >"$work/trayer.log" 2>&1 &
+  tray_pid=$!
+  for _ in $(seq 100); do [[ -n $(panel) ]] && return; sleep 0.1; done
+  fail "trayer did not start: $(cat "$work/trayer.log")"
+}
+stop_tray() { kill "$tray_pid"; wait "$tray_pid" 2>/dev/null; tray_pid=; }
+docked() {  # the demo's icon window in trayer's panel
+  xwininfo -id "$(panel)" -tree 2>/dev/null | awk '/\("ds162x-thermometer" / {print $1; exit}'
+}
+
+echo "--- beside trayer"
+start_tray
+"$tests" --gtest_filter='Tray.*' || fail "the tests beside a tray"
+stop_tray
+
+echo "--- the demo, then trayer"
+"$demo" >"$work/demo.log" 2>&1 &
+demo_pid=$!
+pids+=($demo_pid)
+for _ in $(seq 100); do
+  xwininfo -root -tree 2>/dev/null | grep -q '"DS1621/1624"' && break
+  sleep 0.1
+done
+sleep 1
+start_tray
+icon=
+for _ in $(seq 100); do icon=$(docked); [[ -n $icon ]] && break; sleep 0.1; done
+[[ -n $icon ]] || fail "the demo's icon never docked in the tray; demo said: $(cat "$work/demo.log")"
+
+# Where the icon is on the screen.
+read -r x y w h < <(xwininfo -id "$icon" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+(( w >= 16 && h >= 16 )) || fail "the icon is ${w}x${h}"
+echo "icon ${w}x${h}+${x}+${y}"
+
+# The tooltip shows once the pointer rests; two ticks give a reading.
+xdotool mousemove $((x + w / 2)) $((y + h / 2))
+sleep 3
+xdotool mousemove $((x + w / 2 + 1)) $((y + h / 2))
+sleep 1.5
+import -window root ui_qt_tray.png || fail "no screenshot"
+
+# Right click: the menu (the demo's one new window that is no tooltip); a
+# click on its one item, Quit.
+shown() { xdotool search --onlyvisible --pid "$demo_pid" 2>/dev/null | sort; }
+popup_menu() {
+  local w
+  for w in $(comm -13 <(echo "$before") <(shown)); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP || { echo "$w"; return; }
+  done
+}
+before=$(shown)
+xdotool click 3
+menu=
+for _ in $(seq 50); do
+  menu=$(popup_menu)
+  [[ -n $menu ]] && break
+  sleep 0.1
+done
+[[ -n $menu ]] || fail "no menu on a right click"
+read -r mx my mw mh < <(xwininfo -id "$menu" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                                                /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) sleep 0.3 click 1
+for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs after Quit"
+wait "$demo_pid"
+status=$?
+(( status == 0 )) || fail "the demo ended with status $status: $(cat "$work/demo.log")"
+echo "PASS"
