@@ -236,6 +236,7 @@ public:
         SetCaption(r.Caption);
     }
     void SetCaption(const std::string& utf8) override { setText(QString::fromStdString(utf8)); }
+    void SetHint(const std::string& utf8) override { setToolTip(QString::fromStdString(utf8)); }
 };
 
 class ComboBox : public QComboBox, public ComboBoxPeer {

@@ -1,6 +1,6 @@
 // Forms and their labels: the frame, size, place and stacking of a form,
-// its background, the labels painted over it, its close request, and the
-// focus when it becomes active.
+// its background, the labels painted over it and their hints, its close
+// request, and the focus when it becomes active.
 #include "ui/win32/Win32WidgetSet.h"
 
 #include <algorithm>
@@ -134,6 +134,21 @@ void Window::Paint(HDC dc) const
         label->Paint(dc);
 }
 
+// One tooltip control for the form's labels, topmost as the form is and
+// shown while the form is inactive too; it watches the form's mouse
+// messages itself (each tool is TTF_SUBCLASS).
+HWND Window::Tooltip()
+{
+    if (!tooltip_) {
+        const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_TAB_CLASSES};
+        ::InitCommonControlsEx(&classes);
+        tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                     ::GetModuleHandleW(nullptr), nullptr);
+    }
+    return tooltip_;
+}
+
 LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -202,8 +217,29 @@ Label::Label(Window& form, const Forms::LabelResource& resource, const Forms::TF
 
 Label::~Label()
 {
+    if (hinted_) {
+        TTTOOLINFOW tool = Tool(nullptr);
+        ::SendMessageW(form_.Tooltip(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
     Invalidate();
     form_.Remove(this);
+}
+
+// The label's rectangle as a tool of the form's tooltip control (the size
+// that every comctl32 version takes).
+TTTOOLINFOW Label::Tool(wchar_t* text) const
+{
+    return TTTOOLINFOW{TTTOOLINFOW_V2_SIZE, TTF_SUBCLASS, form_.Handle(), reinterpret_cast<UINT_PTR>(this),
+                       bounds_, nullptr, text, 0};
+}
+
+// Added with the first hint, its text replaced after that.
+void Label::SetHint(const std::string& utf8)
+{
+    std::wstring text = Wide(utf8);
+    TTTOOLINFOW tool = Tool(text.data());
+    ::SendMessageW(form_.Tooltip(), hinted_ ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    hinted_ = true;
 }
 
 // One line, placed by DrawText itself; wrapped lines start at the top, where
