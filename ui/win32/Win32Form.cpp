@@ -29,6 +29,14 @@ Window::Window(const Forms::FormResource& resource, Forms::FormEvents& events)
     if (menu && resource_.BorderStyle == TFormBorderStyle::bsDialog)
         for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
             ::DeleteMenu(menu, command, MF_BYCOMMAND);
+    // One tooltip control for the labels' hints, topmost as the form is and
+    // shown while it is inactive too; it watches the form's mouse messages
+    // itself (each tool is TTF_SUBCLASS). It goes with the form. Its class
+    // is comctl32's, loaded with the window as the manifest's common
+    // controls 6 have it, as for the lists: the program imports no comctl32.
+    tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
 }
 
 RECT Window::Scaled(const Forms::TRect& r) const
@@ -134,21 +142,6 @@ void Window::Paint(HDC dc) const
         label->Paint(dc);
 }
 
-// One tooltip control for the form's labels, topmost as the form is and
-// shown while the form is inactive too; it watches the form's mouse
-// messages itself (each tool is TTF_SUBCLASS).
-HWND Window::Tooltip()
-{
-    if (!tooltip_) {
-        const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_TAB_CLASSES};
-        ::InitCommonControlsEx(&classes);
-        tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                                     ::GetModuleHandleW(nullptr), nullptr);
-    }
-    return tooltip_;
-}
-
 LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -217,27 +210,18 @@ Label::Label(Window& form, const Forms::LabelResource& resource, const Forms::TF
 
 Label::~Label()
 {
-    if (hinted_) {
-        TTTOOLINFOW tool = Tool(nullptr);
-        ::SendMessageW(form_.Tooltip(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
     Invalidate();
     form_.Remove(this);
 }
 
-// The label's rectangle as a tool of the form's tooltip control (the size
-// that every comctl32 version takes).
-TTTOOLINFOW Label::Tool(wchar_t* text) const
-{
-    return TTTOOLINFOW{TTTOOLINFOW_V2_SIZE, TTF_SUBCLASS, form_.Handle(), reinterpret_cast<UINT_PTR>(this),
-                       bounds_, nullptr, text, 0};
-}
-
-// Added with the first hint, its text replaced after that.
+// The label's rectangle is a tool of the form's tooltip control (in the size
+// every comctl32 version takes), added with the first hint, its text replaced
+// after that.
 void Label::SetHint(const std::string& utf8)
 {
     std::wstring text = Wide(utf8);
-    TTTOOLINFOW tool = Tool(text.data());
+    TTTOOLINFOW tool{TTTOOLINFOW_V2_SIZE, TTF_SUBCLASS, form_.Handle(), reinterpret_cast<UINT_PTR>(this),
+                     bounds_, nullptr, text.data(), 0, nullptr};
     ::SendMessageW(form_.Tooltip(), hinted_ ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     hinted_ = true;
 }

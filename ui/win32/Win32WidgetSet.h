@@ -158,9 +158,8 @@ public:
 
     // Paints the background and the labels into dc.
     void Paint(HDC dc) const;
-    // The tooltip control that shows the labels' hints, made when first
-    // asked for.
-    HWND Tooltip();
+    // The tooltip control that shows the labels' hints.
+    HWND Tooltip() const { return tooltip_; }
 
 private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -206,7 +205,6 @@ public:
 
 private:
     void Invalidate() const { ::InvalidateRect(form_.Handle(), &bounds_, FALSE); }
-    TTTOOLINFOW Tool(wchar_t* text) const;
 
     Window& form_;
     const Forms::LabelResource& resource_;
