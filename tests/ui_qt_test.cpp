@@ -307,6 +307,7 @@ TEST_F(QtWindow, TheHintIsTheReadingLabelsToolTip)
     EXPECT_EQ(temp->text(), kPlaceholder);
     EXPECT_EQ(temp->toolTip(), port + " ADDR0 (0x48): conversion not finished in time (configuration 0x0B)");
     EXPECT_TRUE(label1->toolTip().isEmpty());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_AlwaysShowToolTips)) << "also while another window is active";
 }
 
 TEST_F(QtWindow, IconNameFollowsTheDisplayWhileTheCaptionStays)

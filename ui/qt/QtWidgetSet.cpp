@@ -102,6 +102,7 @@ private:
 Window::Window(const FormResource& resource, FormEvents& events) : resource_(resource), events_(events)
 {
     setWindowFlags(FlagsOf(resource_));
+    setAttribute(Qt::WA_AlwaysShowToolTips);  // hints also while another window is active
     setWindowTitle(QString::fromStdString(resource_.Caption));
     setAutoFillBackground(true);
     SetColor(*this, QPalette::Window, resource_.Color);
