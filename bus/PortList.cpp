@@ -1,10 +1,25 @@
-// The parts of the port list that every system shares: the fixed first four
-// and the COM name numbers. Found, DevicePath and IsPortName are per system.
+// The parts of the port list that every system shares: the fixed first four,
+// the COM name numbers and the finder of a simulated machine. Found,
+// DevicePath and IsPortName are per system.
 #include "bus/PortList.h"
 
 #include <cctype>
 
 namespace PortList {
+namespace {
+
+Finder finder = nullptr;
+
+std::vector<Port> Ports() { return finder ? finder() : Found(); }
+
+}  // namespace
+
+Finder UseFinder(Finder replacement)
+{
+    const Finder before = finder;
+    finder = replacement;
+    return before;
+}
 
 int ComNumber(const std::string& name)
 {
@@ -22,7 +37,7 @@ int ComNumber(const std::string& name)
 std::vector<Port> Present()
 {
     std::vector<Port> present;
-    for (Port& port : Found()) {
+    for (Port& port : Ports()) {
         const int n = ComNumber(port.name);
         if (n < 1 || n > 4)
             present.push_back(std::move(port));
@@ -32,7 +47,7 @@ std::vector<Port> Present()
 
 std::vector<Port> Listed()
 {
-    std::vector<Port> found = Found();
+    std::vector<Port> found = Ports();
     std::vector<Port> listed;
     for (const char* name : {"COM1", "COM2", "COM3", "COM4"}) {
         Port fixed{name, DevicePath(name), ""};

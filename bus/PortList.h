@@ -34,6 +34,12 @@ std::vector<Port> Present();
 // (about says whether the system has them), then Present().
 std::vector<Port> Listed();
 
+// A program on the simulated adapter lists its simulated ports: with a
+// finder set, Present and Listed take the ports it returns in place of
+// Found's. Returns the finder set before (null: Found).
+using Finder = std::vector<Port> (*)();
+Finder UseFinder(Finder finder);
+
 // The device that Open(name) opens. POSIX: "COM1".."COM256" are
 // /dev/ttyS0../dev/ttyS255, a short name such as "ttyUSB0" is under /dev, and
 // anything else is a path used as given. Windows: "COM5".."COM256" go

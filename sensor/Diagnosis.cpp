@@ -88,4 +88,11 @@ std::string Hint(const std::string& port, std::uint8_t index, bool valid)
     return PortLabel(port) + " " + AddressLabel(index) + ": " + ReadingFailed();
 }
 
+std::string Waiting(const std::string& port, std::uint8_t index)
+{
+    if (I2C::PortHandle == SerialLines::kInvalidHandle)
+        return OpenFailed(port);
+    return PortLabel(port) + " " + AddressLabel(index) + ": waiting for the first reading";
+}
+
 }  // namespace Diagnosis

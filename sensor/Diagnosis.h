@@ -34,4 +34,9 @@ std::string ReadingFailed();
 // no chip answers"; when the port did not open, OpenFailed).
 std::string Hint(const std::string& port, std::uint8_t index, bool valid);
 
+// Before the first reading at index on port, the port just opened: "ttyUSB0
+// ADDR0 (0x48): waiting for the first reading"; OpenFailed when it did not
+// open.
+std::string Waiting(const std::string& port, std::uint8_t index);
+
 }  // namespace Diagnosis

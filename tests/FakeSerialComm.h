@@ -34,6 +34,8 @@ public:
 
     // No serial-comm key at all (a machine without serial ports).
     void RemoveKey() { present_ = false; }
+    // Other values from now on (adapters plugged in or pulled out).
+    void SetValues(std::vector<Value> values) { values_ = std::move(values); }
     static int Opened() { return opened_; }
     static int Closed() { return closed_; }
 

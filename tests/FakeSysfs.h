@@ -56,6 +56,15 @@ public:
         fs::create_directory_symlink(tty, root_ / "class" / "tty" / name);
     }
 
+    // The tty gone, as when its adapter is pulled out.
+    void RemoveTty(const std::string& name)
+    {
+        namespace fs = std::filesystem;
+        const fs::path link = root_ / "class" / "tty" / name;
+        fs::remove_all(fs::read_symlink(link));
+        fs::remove(link);
+    }
+
     // A file somewhere in the tree ("devices/usb1/1-1/product").
     void Write(const std::string& file, const std::string& text)
     {

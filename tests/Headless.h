@@ -35,8 +35,9 @@ class Label : public LabelPeer {
 public:
     Label(const LabelResource& resource, const TFont& font) : caption(resource.Caption), font(font) {}
     void SetCaption(const std::string& utf8) override { caption = utf8; }
+    void SetHint(const std::string& utf8) override { hint = utf8; }
 
-    std::string caption;
+    std::string caption, hint;
     TFont font;
 };
 

@@ -1,12 +1,14 @@
 // The desk the window tests of every widget set share: COM1 with a DS1621 at
 // ADDR0 (21.5 degC), COM2 with a DS1624 at ADDR0 (-7.25 degC), both adapters
-// recording, COM3 and COM4 with nothing plugged in; and the main window
-// created as the main routine creates it.
+// recording, COM3 and COM4 with nothing plugged in, no other port unless
+// BeforeCreation plugs one in; and the main window created as the main
+// routine creates it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "sim/Simulation.h"
+#include "tests/FakePorts.h"
 #include "ui/Unit1.h"
 
 class WindowOnTwoPorts : public ::testing::Test {
@@ -20,6 +22,7 @@ protected:
         com2->AddDS1624(0).SetTemperature(-7.25);
         com1->StartRecording();
         com2->StartRecording();
+        BeforeCreation();
 
         app.Initialize();
         app.SetTitle("DS1621/1624");
@@ -27,7 +30,20 @@ protected:
     }
 
     void TearDown() override { Sim::Reset(); }
+    virtual void BeforeCreation() {}
 
+    // A USB-serial adapter (kUsbPorts[0], or the name given) with a DS1621
+    // at ADDR0 (33.5 degC), recording.
+    Sim::Adapter& PlugInUsbAdapter(const std::string& name = kUsbPorts[0])
+    {
+        ports.Plug(name);
+        Sim::Adapter& usb = Sim::Attach(name);
+        usb.AddDS1621(0).SetTemperature(33.5);
+        usb.StartRecording();
+        return usb;
+    }
+
+    FakePorts ports;
     Forms::TApplication app;
     Sim::Adapter* com1 = nullptr;
     Sim::Adapter* com2 = nullptr;

@@ -17,6 +17,7 @@
 #include "tests/OpenHandles.h"
 #include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
+#include "tests/FakePorts.h"
 #include "tests/Headless.h"
 #include "sim/Simulation.h"
 
@@ -73,6 +74,7 @@ protected:
         Sim::Clock::Advance(1000ms);
     }
 
+    FakePorts ports_;  // none beyond COM1..COM4
     Forms::TApplication app_;
 };
 

@@ -26,6 +26,15 @@ endif()
 thermo_test(ui_cycle_test SOURCES ui_cycle_test.cpp
   LIBS thermo_window thermo_forms_headless thermo_sim)
 
+# The port list and the reading's hint through the window, on the headless
+# widget set and the port list's seam (a fake device tree or registry).
+thermo_test(ui_ports_test SOURCES ui_ports_test.cpp
+  LIBS thermo_window thermo_forms_headless thermo_sim)
+
+# The demo's simulated machine as its port list shows it.
+thermo_test(ui_demo_ports_test SOURCES ui_demo_ports_test.cpp ${PROJECT_SOURCE_DIR}/ui/demo/DemoRoom.cpp
+  LIBS thermo_sim)
+
 # The main routine itself, on the headless widget set with scripted events.
 thermo_test(ui_main_test SOURCES ui_main_test.cpp
   LIBS thermo_window thermo_forms_headless thermo_sim)

@@ -13,6 +13,7 @@
 #include "sim/Simulation.h"
 #include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
+#include "tests/FakePorts.h"
 #include "tests/Headless.h"
 
 namespace {
@@ -132,6 +133,7 @@ protected:
         Tick();
     }
 
+    FakePorts ports;  // none beyond COM1..COM4
     Forms::TApplication app;
     Sim::Adapter* com1 = nullptr;
     Sim::Adapter* com2 = nullptr;

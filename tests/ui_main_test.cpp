@@ -13,6 +13,7 @@
 
 #include "bus/I2C.h"
 #include "sim/Simulation.h"
+#include "tests/FakePorts.h"
 #include "tests/Headless.h"
 
 namespace {
@@ -79,6 +80,7 @@ protected:
         });
     }
 
+    FakePorts ports;          // none beyond COM1..COM4
     Forms::TApplication app;  // the program's Application while the test runs
     Sim::Adapter* com1 = nullptr;
     OpenWatcher watcher;

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bus/I2C.h"
+#include "bus/PortList.h"
 #include "sim/Simulation.h"
 #include "ui/Unit1.h"
 
@@ -62,6 +64,8 @@ struct Setup {
         Sim::Reset();
         Sim::Attach("COM1").AddDS1621(0).SetTemperature(21.5);
         Sim::Clock::FollowRealTime(true);
+        // The list shows no port of this machine: none beyond COM1..COM4.
+        PortList::UseFinder([] { return std::vector<PortList::Port>{}; });
         I2C::SetLineRecorder(&user);
         std::atexit(CheckAtExit);  // after the simulation's own statics: runs before they go
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "sensor/Diagnosis.h"
 #include "sim/Simulation.h"
 #include "tests/WindowFixture.h"
 #include "sensor/DisplayText.h"
@@ -34,6 +35,14 @@ const QString kPlaceholder = QString::fromUtf8(kNoReading);
 QString Degrees(const char* number)
 {
     return QString::fromUtf8(number) + QString::fromUtf8("\xC2\xB0" "C");
+}
+
+QStringList ItemsOf(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
 }
 
 class QtWindow : public WindowOnTwoPorts {
@@ -155,14 +164,8 @@ TEST_F(QtWindow, LaysOutTheComponentsInCreationOrder)
 
 TEST_F(QtWindow, ListsArePickOnlyWithTheFirstItemSelected)
 {
-    const auto items = [](const QComboBox* c) {
-        QStringList texts;
-        for (int i = 0; i < c->count(); ++i)
-            texts << c->itemText(i);
-        return texts;
-    };
-    EXPECT_EQ(items(com_port), QStringList({"COM1", "COM2", "COM3", "COM4"}));
-    EXPECT_EQ(items(ic_addr),
+    EXPECT_EQ(ItemsOf(com_port), QStringList({"COM1", "COM2", "COM3", "COM4"}));
+    EXPECT_EQ(ItemsOf(ic_addr),
               QStringList({"ADDR0", "ADDR1", "ADDR2", "ADDR3", "ADDR4", "ADDR5", "ADDR6", "ADDR7"}));
     EXPECT_EQ(com_port->currentIndex(), 0);
     EXPECT_EQ(ic_addr->currentIndex(), 0);
@@ -246,6 +249,65 @@ TEST_F(QtWindow, PortListChangesOnEveryUserSelection)
     PickInPopup(com_port, 1);
     EXPECT_EQ(Calls(*com2),
               (std::vector<Sim::Call>{Sim::Call::Close, Sim::Call::Open, Sim::Call::SetRts, Sim::Call::SetDtr}));
+}
+
+// A USB-serial adapter plugged in before start-up.
+class QtWindowWithUsbAdapter : public QtWindow {
+protected:
+    void BeforeCreation() override { usb = &PlugInUsbAdapter(); }
+    Sim::Adapter* usb = nullptr;
+};
+
+const QString kUsb = QString::fromStdString(kUsbPorts[0]);
+const QString kUsb2 = QString::fromStdString(kUsbPorts[1]);
+
+TEST_F(QtWindowWithUsbAdapter, PortListShowsThePresentPortsAfterTheFixedFour)
+{
+    EXPECT_EQ(ItemsOf(com_port), QStringList({"COM1", "COM2", "COM3", "COM4", kUsb}));
+    EXPECT_EQ(com_port->currentIndex(), 0);
+    EXPECT_EQ(Calls(*com1), (std::vector<Sim::Call>{Sim::Call::Open, Sim::Call::SetRts, Sim::Call::SetDtr}));
+    EXPECT_FALSE(usb->IsOpen());
+
+    // Picked from the open list, it is opened by its name.
+    PickInPopup(com_port, 4);
+    EXPECT_EQ(com_port->currentText(), kUsb);
+    EXPECT_FALSE(com1->IsOpen());
+    EXPECT_TRUE(usb->IsOpen());
+    Tick();
+    Tick();
+    EXPECT_EQ(temp->text(), Degrees("33.500"));
+}
+
+TEST_F(QtWindowWithUsbAdapter, OpeningTheListFindsNewPortsKeepsTheSelectionAndRaisesNoChange)
+{
+    PickInPopup(com_port, 4);
+    ASSERT_TRUE(usb->IsOpen());
+    usb->ClearRecord();
+
+    PlugInUsbAdapter(kUsbPorts[1]);
+    com_port->showPopup();
+    EXPECT_EQ(ItemsOf(com_port), QStringList({"COM1", "COM2", "COM3", "COM4", kUsb, kUsb2}));
+    EXPECT_EQ(com_port->currentText(), kUsb);
+    EXPECT_EQ(com_port->view()->model()->rowCount(), 6) << "the open list shows them";
+    com_port->hidePopup();
+    QApplication::processEvents();
+    EXPECT_TRUE(usb->Record().empty()) << "no change event: the port was not reopened";
+    EXPECT_EQ(Form1->com_port->Text(), kUsbPorts[0]);
+}
+
+TEST_F(QtWindow, TheHintIsTheReadingLabelsToolTip)
+{
+    const QString port = QString::fromStdString(Diagnosis::PortLabel("COM1"));
+    EXPECT_EQ(temp->toolTip(), port + " ADDR0 (0x48): waiting for the first reading");
+    Tick();
+    Tick();
+    EXPECT_EQ(temp->toolTip(), "read from " + port + " at ADDR0 (0x48)");
+    com1->ThermometerAt(0)->SetConversionNeverFinishes(true);
+    Tick();
+    EXPECT_EQ(temp->text(), kPlaceholder);
+    EXPECT_EQ(temp->toolTip(), port + " ADDR0 (0x48): conversion not finished in time (configuration 0x0B)");
+    EXPECT_TRUE(label1->toolTip().isEmpty());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_AlwaysShowToolTips)) << "also while another window is active";
 }
 
 TEST_F(QtWindow, IconNameFollowsTheDisplayWhileTheCaptionStays)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/FakePorts.h"
 #include "tests/TickWatch.h"
 
 namespace {
@@ -34,6 +35,7 @@ TEST(QtTimer, TicksNeverComeBeforeTheirPeriodIsOver)
     TickWatch& chip = TickWatch::OnCom1();
     TickWatch::Clock::time_point started;
     {
+        FakePorts ports;  // none beyond COM1..COM4
         Forms::TApplication app;
         started = CreateMainWindow(app, WaitForATenthIntoASecond);
         QEventLoop loop;

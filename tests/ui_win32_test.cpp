@@ -642,6 +642,108 @@ TEST_F(Win32Window, PickingTheSameAddressAgainShowsThePlaceholder)
     EXPECT_EQ(TextOf(appWindow), kPlaceholder);
 }
 
+// ---- the ports present, and the reading's hint ------------------------------------
+
+// A USB-serial adapter on COM5 plugged in before start-up.
+class Win32WindowWithUsbAdapter : public Win32Window {
+protected:
+    void BeforeCreation() override { usb = &PlugInUsbAdapter(); }
+    Sim::Adapter* usb = nullptr;
+};
+
+const std::vector<std::wstring> kFixedPorts = {L"COM1", L"COM2", L"COM3", L"COM4"};
+
+std::vector<std::wstring> FixedAnd(std::vector<std::wstring> more)
+{
+    std::vector<std::wstring> items = kFixedPorts;
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+}
+
+TEST_F(Win32WindowWithUsbAdapter, PortListShowsThePresentPortsAfterTheFixedFour)
+{
+    EXPECT_EQ(ItemsOf(com_port), FixedAnd({L"COM5"}));
+    EXPECT_EQ(Selection(com_port), 0);
+    EXPECT_EQ(CountCalls(*com1, Sim::Call::Open), 1u);
+    EXPECT_FALSE(usb->IsOpen());
+
+    // Picked from the open list, it is opened by its name.
+    Form1->Show();
+    Key(com_port, VK_F4);
+    Settle();
+    ClickItem(com_port, 4);
+    Settle();
+    EXPECT_EQ(portChanges, 1);
+    EXPECT_EQ(Form1->com_port->Text(), "COM5");
+    EXPECT_FALSE(com1->IsOpen());
+    EXPECT_TRUE(usb->IsOpen());
+}
+
+TEST_F(Win32WindowWithUsbAdapter, OpeningTheListFindsNewPortsKeepsTheSelectionAndRaisesNoChange)
+{
+    Form1->Show();
+    Key(com_port, VK_F4);
+    ClickItem(com_port, 4);
+    Settle();
+    ASSERT_TRUE(usb->IsOpen());
+    usb->ClearRecord();
+
+    PlugInUsbAdapter("COM10");
+    Key(com_port, VK_F4);
+    Settle();
+    EXPECT_EQ(ItemsOf(com_port), FixedAnd({L"COM5", L"COM10"}));
+    EXPECT_EQ(Selection(com_port), 4);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetComboBoxInfo(com_port, &info));
+    EXPECT_TRUE(::IsWindowVisible(info.hwndList));
+    EXPECT_EQ(::SendMessageW(info.hwndList, LB_GETCOUNT, 0, 0), 6) << "the open list shows them";
+    Key(com_port, VK_ESCAPE);
+    Settle();
+    EXPECT_EQ(portChanges, 1) << "the pick only, not the refresh";
+    EXPECT_TRUE(usb->Record().empty()) << "the port was not reopened";
+
+    // And the new one is there to pick.
+    Key(com_port, VK_F4);
+    ClickItem(com_port, 5);
+    Settle();
+    EXPECT_EQ(portChanges, 2);
+    EXPECT_TRUE(Sim::Find("COM10")->IsOpen());
+}
+
+// The labels are painted by the form: the hint is a tool of the form's
+// tooltip control, over temp's rectangle.
+TEST_F(Win32Window, TheHintIsATooltipOverTheReadingLabel)
+{
+    HWND tips = window->Tooltip();
+    EXPECT_EQ(ClassOf(tips), L"TOOLTIPS_CLASS32");
+    EXPECT_EQ(::GetWindow(tips, GW_OWNER), form);
+    EXPECT_TRUE(ExStyleOf(tips) & WS_EX_TOPMOST);
+    ASSERT_EQ(::SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 1) << "temp's alone";
+
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    ASSERT_TRUE(::SendMessageW(tips, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(tool.hwnd, form);
+    const RECT bounds = temp->Bounds();
+    EXPECT_TRUE(::EqualRect(&tool.rect, &bounds));
+    const auto text = [&] {
+        wchar_t buffer[256] = {};
+        TTTOOLINFOW which = tool;
+        which.lpszText = buffer;
+        ::SendMessageW(tips, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&which));
+        return std::wstring(buffer);
+    };
+    EXPECT_EQ(text(), L"COM1 ADDR0 (0x48): waiting for the first reading");
+    Tick();
+    Tick();
+    EXPECT_EQ(text(), L"read from COM1 at ADDR0 (0x48)");
+    com1->FailDriverCallsNow();
+    Tick();
+    EXPECT_EQ(temp->Text(), kPlaceholder);
+    EXPECT_EQ(text(), L"COM1 ADDR0 (0x48): the adapter stopped answering (a line change failed)");
+}
+
 // ---- through the program's message loop ----------------------------------------
 
 TEST_F(Win32Window, TabAndShiftTabMoveBetweenTheLists)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "tests/FakePorts.h"
 #include "tests/TickWatch.h"
 #include "ui/win32/Win32WidgetSet.h"
 
@@ -47,6 +48,7 @@ TEST(Win32Timer, TicksNeverComeBeforeTheirPeriodIsOverNotEvenOnAnEarlyWmTimer)
     TickWatch& chip = TickWatch::OnCom1();
     TickWatch::Clock::time_point started;
     {
+        FakePorts ports;  // none beyond COM1..COM4
         Forms::TApplication app;
         started = CreateMainWindow(app);
         auto* timer = dynamic_cast<Win32Forms::Timer*>(&Form1->Timer1->Peer());

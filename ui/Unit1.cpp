@@ -1,6 +1,10 @@
 #include "ui/Unit1.h"
 
+#include <algorithm>
+
 #include "bus/I2C.h"
+#include "bus/PortList.h"
+#include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 #include "sensor/DisplayText.h"
 #include "ui/Unit1Resource.h"
@@ -26,7 +30,8 @@ TForm1::TForm1(Forms::TComponent* Owner) : TForm(Owner)
         .Method("FormCreate", this, &TForm1::FormCreate)
         .Method("FormClose", this, &TForm1::FormClose)
         .Method("com_portChange", this, &TForm1::com_portChange)
-        .Method("ic_addrChange", this, &TForm1::ic_addrChange);
+        .Method("ic_addrChange", this, &TForm1::ic_addrChange)
+        .Method("com_portDropDown", this, &TForm1::com_portDropDown);
     ReadForm(Form1Resource, published);
 }
 
@@ -35,6 +40,8 @@ void TForm1::FormCreate(TObject*)
     SensorAddress = static_cast<std::uint8_t>(ic_addr->ItemIndex());
     I2C::OpenPort(com_port->Text());
     ConversionPending = false;
+    RefreshPortList();
+    ShowWaitingHint();
 }
 
 // A tick reads what the tick before started, then starts the next
@@ -54,6 +61,7 @@ void TForm1::com_portChange(TObject*)
     I2C::ClosePort();
     I2C::OpenPort(com_port->Text());
     ConversionPending = false;
+    ShowWaitingHint();
 }
 
 void TForm1::ic_addrChange(TObject*)
@@ -62,6 +70,13 @@ void TForm1::ic_addrChange(TObject*)
     temp->SetCaption(kNoReading);
     Application->SetTitle(kNoReading);
     SensorAddress = static_cast<std::uint8_t>(ic_addr->ItemIndex());
+    ShowWaitingHint();
+}
+
+// Opening the list finds the ports again: an adapter plugged in since shows.
+void TForm1::com_portDropDown(TObject*)
+{
+    RefreshPortList();
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&)
@@ -76,9 +91,33 @@ void ShowTemperature()
     const std::string text = DisplayText(ok, t);
     Form1->temp->SetCaption(text);
     Application->SetTitle(text);
+    // Before the tick's next start, which forgets the failed driver calls
+    // this reading saw.
+    Form1->temp->SetHint(Diagnosis::Hint(Form1->com_port->Text(), SensorAddress, ok));
 }
 
 void StartConversionAtSelected()
 {
     Sensor::StartConversion(SensorAddress);
+}
+
+void RefreshPortList()
+{
+    Forms::TComboBox& list = *Form1->com_port;
+    const std::string selected = list.Text();
+    std::vector<std::string> items;
+    for (const PortList::Port& port : PortList::Listed())
+        items.push_back(port.name);
+    auto at = std::find(items.begin(), items.end(), selected);
+    if (at == items.end() && !selected.empty())
+        at = items.insert(items.begin() + std::min<std::size_t>(list.ItemIndex(), items.size()), selected);
+    if (items == list.Items())
+        return;
+    list.SetItems(items);
+    list.SetItemIndex(at == items.end() ? -1 : static_cast<int>(at - items.begin()));
+}
+
+void ShowWaitingHint()
+{
+    Form1->temp->SetHint(Diagnosis::Waiting(Form1->com_port->Text(), SensorAddress));
 }

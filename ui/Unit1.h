@@ -2,7 +2,10 @@
 //
 // Once a second Timer1 reads the conversion that the tick before started,
 // shows it in temp and as the application title, and starts the next one.
-// A change of port or address starts the cycle afresh.
+// A change of port or address starts the cycle afresh. The port list offers
+// COM1..COM4 and the ports the system has beyond them, found again each time
+// it opens; temp's hint says where the reading came from, or why there is
+// none.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,7 @@ public:
     void FormClose(Forms::TObject* Sender, Forms::TCloseAction& Action);
     void com_portChange(Forms::TObject* Sender);
     void ic_addrChange(Forms::TObject* Sender);
+    void com_portDropDown(Forms::TObject* Sender);
 
     // Reads the form resource; OnCreate runs FormCreate at its end.
     explicit TForm1(Forms::TComponent* Owner);
@@ -39,3 +43,12 @@ extern std::uint8_t SensorAddress;
 // then as the application title.
 void ShowTemperature();
 void StartConversionAtSelected();
+
+// The port list's items: COM1..COM4, then the ports present now. The
+// selected port stays selected, by name; one that has gone stays listed, at
+// its place, as long as it is selected, and leaves at the first refresh after
+// another is picked. Raises no change event.
+void RefreshPortList();
+// temp's hint for the port and address just chosen: waiting for the first
+// reading, or why the port did not open.
+void ShowWaitingHint();

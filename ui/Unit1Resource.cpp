@@ -56,6 +56,7 @@ const FormResource Form1Resource = {
              .ItemHeight = 13,
              .TabOrder = 1,
              .OnChange = "ic_addrChange",
+             .OnDropDown = "",
          }},
         {.Name = "com_port",
          .Settings = ComboBoxResource{
@@ -66,6 +67,7 @@ const FormResource Form1Resource = {
              .ItemHeight = 13,
              .TabOrder = 0,
              .OnChange = "com_portChange",
+             .OnDropDown = "com_portDropDown",
          }},
         {.Name = "Timer1",
          .Settings = TimerResource{.OnTimer = "Timer1Timer"}},

@@ -1,14 +1,30 @@
 // The demo's hardware: on COM1 an adapter with a DS1621 (address pins 0) and
-// a DS1624 (address pins 1) in a room whose air drifts slowly; COM2..COM4
-// have nothing plugged in. Set up by a static initialiser, so it is there
-// before the main routine opens COM1; the simulated time follows the real
-// one, as the chips' conversions do on the desk.
+// a DS1624 (address pins 1) in a room whose air drifts slowly; a USB-serial
+// adapter (ttyUSB0 on Linux, COM5 on Windows) with a DS1621 at ADDR0 on a
+// warmer desk; COM2..COM4 have nothing plugged in. The port list shows these
+// simulated ports, not the machine's. Set up by a static initialiser, so it
+// is there before the main routine opens COM1; the simulated time follows
+// the real one, as the chips' conversions do on the desk.
 #include <chrono>
+#include <vector>
 
+#include "bus/PortList.h"
 #include "sim/Room.h"
 #include "sim/Simulation.h"
 
 namespace {
+
+#ifdef _WIN32
+constexpr char kUsbPort[] = "COM5";
+#else
+constexpr char kUsbPort[] = "ttyUSB0";
+#endif
+
+std::vector<PortList::Port> DemoPorts()
+{
+    return {{"COM1", PortList::DevicePath("COM1"), "simulated adapter"},
+            {kUsbPort, PortList::DevicePath(kUsbPort), "simulated USB-serial adapter"}};
+}
 
 struct DemoRoom {
     DemoRoom()
@@ -24,6 +40,9 @@ struct DemoRoom {
         // tick, 1000 ms, after it starts: a chip that slow would miss every
         // other reading by a hair. This one converts as parts on the desk do.
         ds1624.SetConversionTime(std::chrono::milliseconds(800));
+        Sim::Attach(kUsbPort).AddDS1621(0).SetTemperatureSource(
+            [](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 2.5); });
+        PortList::UseFinder(DemoPorts);
         Sim::Clock::FollowRealTime(true);
     }
 };

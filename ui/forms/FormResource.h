@@ -101,6 +101,7 @@ struct ComboBoxResource {
     int ItemHeight = 13;
     int TabOrder = 0;
     std::string OnChange;
+    std::string OnDropDown;
 };
 
 struct TimerResource {

@@ -166,6 +166,7 @@ void TForm::ReadComponent(const ComponentResource& resource, const TPublished& p
     } else if (const auto* list = std::get_if<ComboBoxResource>(&resource.Settings)) {
         auto* combo = new TComboBox(this, *list);
         combo->OnChange = published.NotifyEvent(list->OnChange);
+        combo->OnDropDown = published.NotifyEvent(list->OnDropDown);
         created = combo;
     } else {
         const auto& settings = std::get<TimerResource>(resource.Settings);

@@ -2,9 +2,10 @@
 // written against (TApplication, TForm, TLabel, TComboBox, TTimer). A form
 // and its components are made from the form resource, each with a peer of
 // the linked widget set (WidgetSet.h) that shows it; afterwards only what
-// changes at run time goes through them: a label's caption, a list's
-// selection, the timer's Enabled, the application title. The window's code
-// and layout never see the toolkit. Strings are UTF-8 throughout.
+// changes at run time goes through them: a label's caption and hint, a
+// list's items and selection, the timer's Enabled, the application title.
+// The window's code and layout never see the toolkit. Strings are UTF-8
+// throughout.
 #pragma once
 
 #include <functional>
@@ -74,10 +75,13 @@ public:
     TLabel(TForm* Owner, const LabelResource& resource);
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption) { peer_->SetCaption(caption_ = caption); }
+    // Shown as a tooltip over the label; "" for none.
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& hint) { peer_->SetHint(hint_ = hint); }
     LabelPeer& Peer() { return *peer_; }
 
 private:
-    std::string caption_;
+    std::string caption_, hint_;
     std::unique_ptr<LabelPeer> peer_;
 };
 
@@ -86,6 +90,8 @@ public:
     TComboBox(TForm* Owner, const ComboBoxResource& resource);
 
     const std::vector<std::string>& Items() const { return items_; }
+    // New items, none selected; no event.
+    void SetItems(const std::vector<std::string>& items) { peer_->SetItems(items_ = items), itemIndex_ = -1; }
     // The selected item, -1 for none. Setting it is a selection made by the
     // program: OnChange does not run.
     int ItemIndex() const { return itemIndex_; }

@@ -61,6 +61,8 @@ class LabelPeer {
 public:
     virtual ~LabelPeer() = default;
     virtual void SetCaption(const std::string& utf8) = 0;
+    // The tooltip shown while the pointer rests on the label ("": none).
+    virtual void SetHint(const std::string& utf8) = 0;
 };
 
 class ComboBoxPeer {

@@ -104,6 +104,7 @@ private:
 Window::Window(const FormResource& resource, FormEvents& events) : resource_(resource), events_(events)
 {
     setWindowFlags(FlagsOf(resource_));
+    setAttribute(Qt::WA_AlwaysShowToolTips);  // hints also while another window is active
     setWindowTitle(QString::fromStdString(resource_.Caption));
     setAutoFillBackground(true);
     SetColor(*this, QPalette::Window, resource_.Color);
@@ -238,6 +239,7 @@ public:
         SetCaption(r.Caption);
     }
     void SetCaption(const std::string& utf8) override { setText(QString::fromStdString(utf8)); }
+    void SetHint(const std::string& utf8) override { setToolTip(QString::fromStdString(utf8)); }
 };
 
 class ComboBox : public QComboBox, public ComboBoxPeer {

@@ -1,6 +1,6 @@
 // Forms and their labels: the frame, size, place and stacking of a form,
-// its background, the labels painted over it, its close request, and the
-// focus when it becomes active.
+// its background, the labels painted over it and their hints, its close
+// request, and the focus when it becomes active.
 #include "ui/win32/Win32WidgetSet.h"
 
 #include <algorithm>
@@ -29,6 +29,14 @@ Window::Window(const Forms::FormResource& resource, Forms::FormEvents& events)
     if (menu && resource_.BorderStyle == TFormBorderStyle::bsDialog)
         for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
             ::DeleteMenu(menu, command, MF_BYCOMMAND);
+    // One tooltip control for the labels' hints, topmost as the form is and
+    // shown while it is inactive too; it watches the form's mouse messages
+    // itself (each tool is TTF_SUBCLASS). It goes with the form. Its class
+    // is comctl32's, loaded with the window as the manifest's common
+    // controls 6 have it, as for the lists: the program imports no comctl32.
+    tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
 }
 
 RECT Window::Scaled(const Forms::TRect& r) const
@@ -204,6 +212,18 @@ Label::~Label()
 {
     Invalidate();
     form_.Remove(this);
+}
+
+// The label's rectangle is a tool of the form's tooltip control (in the size
+// every comctl32 version takes), added with the first hint, its text replaced
+// after that.
+void Label::SetHint(const std::string& utf8)
+{
+    std::wstring text = Wide(utf8);
+    TTTOOLINFOW tool{TTTOOLINFOW_V2_SIZE, TTF_SUBCLASS, form_.Handle(), reinterpret_cast<UINT_PTR>(this),
+                     bounds_, nullptr, text.data(), 0, nullptr};
+    ::SendMessageW(form_.Tooltip(), hinted_ ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    hinted_ = true;
 }
 
 // One line, placed by DrawText itself; wrapped lines start at the top, where

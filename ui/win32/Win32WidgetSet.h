@@ -5,7 +5,8 @@
 //    carries the application title and icon; every form is owned by it, so
 //    no form has a button of its own;
 //  - a form is a top-level window; its labels are not windows but are
-//    painted by the form, over its background, as graphic controls are;
+//    painted by the form, over its background, as graphic controls are,
+//    and their hints are tools of the form's tooltip control (comctl32);
 //  - a list is a "COMBOBOX" child window, its change event taken from the
 //    notifications it sends to the form;
 //  - a timer is a window timer on a message-only window of its own, its
@@ -20,6 +21,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <commctrl.h>
 
 #include <chrono>
 #include <string>
@@ -156,6 +158,8 @@ public:
 
     // Paints the background and the labels into dc.
     void Paint(HDC dc) const;
+    // The tooltip control that shows the labels' hints.
+    HWND Tooltip() const { return tooltip_; }
 
 private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -169,6 +173,7 @@ private:
     Forms::FormEvents& events_;
     Font font_;
     HWND window_ = nullptr;
+    HWND tooltip_ = nullptr;
     bool shownBefore_ = false;
     std::vector<Label*> labels_;
     std::vector<std::pair<int, ComboBox*>> combos_;  // by tab order
@@ -185,6 +190,7 @@ public:
         text_ = Wide(utf8);
         Invalidate();
     }
+    void SetHint(const std::string& utf8) override;
 
     const std::wstring& Text() const { return text_; }
     // Where it is drawn, in the form's client pixels.
@@ -206,6 +212,7 @@ private:
     std::wstring text_;
     Forms::TColor color_;
     Win32Forms::Font font_;
+    bool hinted_ = false;  // a tool of the form's tooltip control
 };
 
 class ComboBox : public Forms::ComboBoxPeer, Fixed {
