@@ -7,27 +7,6 @@ namespace Forms {
 
 namespace {
 
-class HeadlessWidgetSet : public WidgetSet {
-    std::unique_ptr<ApplicationPeer> CreateApplication() override { return std::make_unique<Headless::App>(); }
-    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
-    {
-        return std::make_unique<Headless::Form>(r, events);
-    }
-    std::unique_ptr<LabelPeer> CreateLabel(FormPeer&, const LabelResource& r, const TFont& font) override
-    {
-        return std::make_unique<Headless::Label>(r, font);
-    }
-    std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer&, const ComboBoxResource& r, const TFont&,
-                                                 ComboBoxEvents& events) override
-    {
-        return std::make_unique<Headless::ComboBox>(r, events);
-    }
-    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
-    {
-        return std::make_unique<Headless::Timer>(r, events);
-    }
-};
-
 std::deque<std::function<void()>>& Queue()
 {
     static std::deque<std::function<void()>> queue;
@@ -36,9 +15,23 @@ std::deque<std::function<void()>>& Queue()
 
 }  // namespace
 
-std::unique_ptr<WidgetSet> CreateWidgetSet()
+std::unique_ptr<ApplicationPeer> CreateApplication() { return std::make_unique<Headless::App>(); }
+std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events)
 {
-    return std::make_unique<HeadlessWidgetSet>();
+    return std::make_unique<Headless::Form>(r, events);
+}
+std::unique_ptr<LabelPeer> CreateLabel(FormPeer&, const LabelResource& r, const TFont& font)
+{
+    return std::make_unique<Headless::Label>(r, font);
+}
+std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer&, const ComboBoxResource& r, const TFont&,
+                                             ComboBoxEvents& events)
+{
+    return std::make_unique<Headless::ComboBox>(r, events);
+}
+std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events)
+{
+    return std::make_unique<Headless::Timer>(r, events);
 }
 
 namespace Headless {

@@ -62,7 +62,6 @@ class Timer : public TimerPeer {
 public:
     Timer(const TimerResource& resource, TimerEvents& events)
         : enabled(resource.Enabled), interval(resource.Interval), events_(events) {}
-    void SetEnabled(bool on) override { enabled = on; }
 
     // One period has passed: a tick when the timer runs.
     void Elapse();

@@ -3,7 +3,7 @@
 // and its components are made from the form resource, each with a peer of
 // the linked widget set (WidgetSet.h) that shows it; afterwards only what
 // changes at run time goes through them: a label's caption and hint, a
-// list's items and selection, the timer's Enabled, the application title.
+// list's items and selection, the application title.
 // The window's code and layout never see the toolkit. Strings are UTF-8
 // throughout.
 #pragma once
@@ -53,8 +53,6 @@ public:
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 
-    const std::string& Name() const { return name_; }
-    void SetName(const std::string& name) { name_ = name; }
     // Called once the owner's whole resource has been read.
     virtual void Loaded() {}
 
@@ -64,7 +62,6 @@ protected:
 
 private:
     TComponent* owner_;
-    std::string name_;
     std::vector<TComponent*> components_;
 };
 
@@ -119,22 +116,17 @@ private:
     std::unique_ptr<ComboBoxPeer> peer_;
 };
 
-// A periodic timer whose ticks come through the message loop.
+// A periodic timer whose ticks come through the message loop; it runs from
+// its creation when its resource enables it.
 class TTimer : public TComponent, private TimerEvents {
 public:
     TTimer(TComponent* Owner, const TimerResource& resource);
-    bool Enabled() const { return enabled_; }
-    // Starts (with a fresh period) or stops the timer.
-    void SetEnabled(bool enabled) { peer_->SetEnabled(enabled_ = enabled); }
-    int Interval() const { return interval_; }
     TNotifyEvent OnTimer;
     TimerPeer& Peer() { return *peer_; }
 
 private:
     void Tick() override;
 
-    bool enabled_;
-    int interval_;
     std::unique_ptr<TimerPeer> peer_;
 };
 
@@ -182,9 +174,8 @@ public:
     // The form's own font, which its controls use unless they have one.
     const TFont& Font() const { return resource_->Font; }
 
-    bool Visible() const { return visible_; }
-    void Show() { peer_->Show(), visible_ = true; }
-    void Hide() { peer_->Hide(), visible_ = false; }
+    void Show() { peer_->Show(); }
+    void Hide() { peer_->Hide(); }
     // Asks to close, as the close box does: OnClose with caHide; unless the
     // handler made it caNone the form goes (true), and the main form ends
     // the application.
@@ -207,7 +198,6 @@ private:
 
     const FormResource* resource_ = nullptr;
     std::unique_ptr<FormPeer> peer_;
-    bool visible_ = false;
 };
 
 class TApplication : public TComponent {
@@ -258,8 +248,7 @@ public:
     }
     bool Terminated() const { return terminated_; }
 
-    // The widget set and the application's peer, made when first asked for.
-    WidgetSet& Widgets() { return Peer(), *widgets_; }
+    // The application's peer, made when first asked for.
     ApplicationPeer& Peer();
 
 private:
@@ -267,7 +256,6 @@ private:
     void DestroyForms();
 
     TApplication* previous_;
-    std::unique_ptr<WidgetSet> widgets_;
     std::unique_ptr<ApplicationPeer> peer_;
     std::string title_;
     TForm* mainForm_ = nullptr;

@@ -10,8 +10,7 @@
 // them to the screen's resolution and font size.
 //
 // Events reach the sink a peer was made with, only from the message loop,
-// never from inside a setter or another thread, and never once Run has
-// returned. Nothing a peer does takes messages from the queue, so no handler
+// never from inside a setter or another thread. Nothing a peer does takes messages from the queue, so no handler
 // is entered while another runs. A form that becomes active, every time,
 // gives the focus to its first control in tab order.
 #pragma once
@@ -74,11 +73,10 @@ public:
     virtual void SetItemIndex(int index) = 0;
 };
 
+// Runs from its creation when its resource enables it, until it goes.
 class TimerPeer {
 public:
     virtual ~TimerPeer() = default;
-    // Starts the timer (again, with a fresh period) or stops it.
-    virtual void SetEnabled(bool enabled) = 0;
 };
 
 class ApplicationPeer {
@@ -94,22 +92,15 @@ public:
     virtual void Quit() = 0;
 };
 
-class WidgetSet {
-public:
-    virtual ~WidgetSet() = default;
-    virtual std::unique_ptr<ApplicationPeer> CreateApplication() = 0;
-    virtual std::unique_ptr<FormPeer> CreateForm(const FormResource& form, FormEvents& events) = 0;
-    // font: the label's own or the form's. A list comes with its items, none
-    // selected yet; a timer runs from now on when its resource enables it.
-    virtual std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& label,
-                                                   const TFont& font) = 0;
-    virtual std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& combo,
-                                                         const TFont& font, ComboBoxEvents& events) = 0;
-    virtual std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& timer, TimerEvents& events) = 0;
-};
-
-// The widget set of this build. Each backend library defines it (a program
-// links exactly one): Qt, Win32, or the headless one.
-std::unique_ptr<WidgetSet> CreateWidgetSet();
+// The peers, made by the widget set of this build: each backend library
+// defines these (a program links exactly one: Qt, Win32, or the headless
+// one). font: the label's own or the form's. A list comes with its items,
+// none selected yet.
+std::unique_ptr<ApplicationPeer> CreateApplication();
+std::unique_ptr<FormPeer> CreateForm(const FormResource& form, FormEvents& events);
+std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& label, const TFont& font);
+std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& combo, const TFont& font,
+                                             ComboBoxEvents& events);
+std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& timer, TimerEvents& events);
 
 }  // namespace Forms

@@ -284,14 +284,8 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(r.Interval);
         QObject::connect(&timer_, &QTimer::timeout, [&events] { events.Tick(); });
-        SetEnabled(r.Enabled);
-    }
-    void SetEnabled(bool enabled) override
-    {
-        if (enabled && timer_.interval() > 0)
+        if (r.Enabled && r.Interval > 0)
             timer_.start();
-        else
-            timer_.stop();
     }
 
 private:
@@ -354,32 +348,31 @@ private:
     bool quit_ = false;
 };
 
-class QtWidgetSet : public Forms::WidgetSet {
-    std::unique_ptr<ApplicationPeer> CreateApplication() override { return std::make_unique<Application>(); }
-    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
-    {
-        return std::make_unique<Window>(r, events);
-    }
-    std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& r, const TFont& font) override
-    {
-        return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
-    }
-    std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& r, const TFont& font,
-                                                 ComboBoxEvents& events) override
-    {
-        return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
-    }
-    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
-    {
-        return std::make_unique<Timer>(r, events);
-    }
-};
-
 }  // namespace
 
 }  // namespace QtForms
 
-std::unique_ptr<Forms::WidgetSet> Forms::CreateWidgetSet()
+namespace Forms {
+
+using namespace QtForms;
+
+std::unique_ptr<ApplicationPeer> CreateApplication() { return std::make_unique<QtForms::Application>(); }
+std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events)
 {
-    return std::make_unique<QtForms::QtWidgetSet>();
+    return std::make_unique<Window>(r, events);
 }
+std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& r, const TFont& font)
+{
+    return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
+}
+std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& r, const TFont& font,
+                                             ComboBoxEvents& events)
+{
+    return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
+}
+std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events)
+{
+    return std::make_unique<Timer>(r, events);
+}
+
+}  // namespace Forms

@@ -64,14 +64,12 @@ void ComboBox::Notify(WORD code)
     case CBN_DROPDOWN:
         reportedSinceDropDown_ = false;
         confirmed_ = false;
-        if (EventsOpen())
-            events_.DroppingDown();
+        events_.DroppingDown();
         return;
     case CBN_SELCHANGE:
         reportedSinceDropDown_ = true;
         itemIndex_ = CurrentSelection();
-        if (EventsOpen())
-            events_.Selected(itemIndex_);
+        events_.Selected(itemIndex_);
         return;
     case CBN_SELENDOK:
         confirmed_ = true;
@@ -101,8 +99,7 @@ void ComboBox::CheckPick()
     if (!pick)
         return;
     itemIndex_ = current;
-    if (EventsOpen())
-        events_.Selected(itemIndex_);
+    events_.Selected(itemIndex_);
 }
 
 }  // namespace Win32Forms

@@ -191,8 +191,7 @@ LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         // as does Close on the taskbar button's menu (through the
         // application window). The form layer decides what happens to the
         // window; it is never destroyed here.
-        if (EventsOpen())
-            events_.CloseRequest();
+        events_.CloseRequest();
         return 0;
     default:
         break;

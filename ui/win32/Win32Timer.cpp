@@ -18,9 +18,10 @@ namespace Win32Forms {
 
 Timer::Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events)
     : events_(events), interval_(std::chrono::milliseconds(resource.Interval)),
-      window_(CreateWindowFor(nullptr, 0, 0, L"", RECT{}, HWND_MESSAGE))
+      window_(CreateWindowFor(nullptr, 0, 0, L"", RECT{}, HWND_MESSAGE)), due_(Clock::now() + interval_)
 {
-    SetEnabled(resource.Enabled);
+    if (resource.Enabled && interval_.count() > 0)
+        Arm(interval_);
 }
 
 Timer::~Timer()
@@ -29,19 +30,11 @@ Timer::~Timer()
     DestroyWindowOf(window_);
 }
 
-// SetTimer on a running timer starts its period afresh.
-void Timer::SetEnabled(bool enabled)
-{
-    ::KillTimer(window_, Id());
-    due_ = Clock::now() + interval_;
-    running_ = enabled && interval_.count() > 0 && Arm(interval_);
-}
-
-bool Timer::Arm(Clock::duration wait)
+void Timer::Arm(Clock::duration wait)
 {
     const auto ms = std::max<long long>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(),
                                         USER_TIMER_MINIMUM);
-    return ::SetTimer(window_, Id(), static_cast<UINT>(ms), &Timer::Elapsed) != 0;
+    ::SetTimer(window_, Id(), static_cast<UINT>(ms), &Timer::Elapsed);
 }
 
 bool Timer::Due()
@@ -61,7 +54,7 @@ bool Timer::Due()
 void CALLBACK Timer::Elapsed(HWND, UINT, UINT_PTR timer, DWORD)
 {
     auto* self = reinterpret_cast<Timer*>(timer);
-    if (self->running_ && self->Due() && EventsOpen())
+    if (self->Due())
         self->events_.Tick();
 }
 

@@ -16,7 +16,6 @@ constexpr UINT kActivateMainForm = WM_APP + 1;
 }  // namespace
 
 Application* Application::Current() { return current; }
-bool EventsOpen() { return !current || !current->LoopEnded(); }
 
 Application::Application()
 {
@@ -74,7 +73,6 @@ void Application::Run()
     while (!quit_ && ::GetMessageW(&message, nullptr, 0, 0) > 0)
         Dispatch(message);
     running_ = false;
-    loopEnded_ = true;
     // Left by Quit when the loop saw its flag first.
     ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
@@ -129,37 +127,29 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// ---- the widget set ------------------------------------------------------------
-
-namespace {
-
-class Win32WidgetSet : public Forms::WidgetSet {
-    std::unique_ptr<Forms::ApplicationPeer> CreateApplication() override { return std::make_unique<Application>(); }
-    std::unique_ptr<Forms::FormPeer> CreateForm(const Forms::FormResource& r, Forms::FormEvents& events) override
-    {
-        return std::make_unique<Window>(r, events);
-    }
-    std::unique_ptr<Forms::LabelPeer> CreateLabel(Forms::FormPeer& form, const Forms::LabelResource& r,
-                                                  const Forms::TFont& font) override
-    {
-        return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
-    }
-    std::unique_ptr<Forms::ComboBoxPeer> CreateComboBox(Forms::FormPeer& form, const Forms::ComboBoxResource& r,
-                                                        const Forms::TFont& font, Forms::ComboBoxEvents& events) override
-    {
-        return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
-    }
-    std::unique_ptr<Forms::TimerPeer> CreateTimer(const Forms::TimerResource& r, Forms::TimerEvents& events) override
-    {
-        return std::make_unique<Timer>(r, events);
-    }
-};
-
-}  // namespace
-
 }  // namespace Win32Forms
 
-std::unique_ptr<Forms::WidgetSet> Forms::CreateWidgetSet()
+namespace Forms {
+
+using namespace Win32Forms;
+
+std::unique_ptr<ApplicationPeer> CreateApplication() { return std::make_unique<Win32Forms::Application>(); }
+std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events)
 {
-    return std::make_unique<Win32Forms::Win32WidgetSet>();
+    return std::make_unique<Window>(r, events);
 }
+std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& r, const TFont& font)
+{
+    return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
+}
+std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& r, const TFont& font,
+                                             ComboBoxEvents& events)
+{
+    return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
+}
+std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events)
+{
+    return std::make_unique<Timer>(r, events);
+}
+
+}  // namespace Forms

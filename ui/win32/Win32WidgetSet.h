@@ -109,9 +109,6 @@ public:
 
     // The one application peer that exists, or null.
     static Application* Current();
-    // True once the message loop has ended: from then on no event of any
-    // peer reaches the form layer.
-    bool LoopEnded() const { return loopEnded_; }
 
 private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -120,11 +117,8 @@ private:
 
     HWND window_ = nullptr;
     Window* mainForm_ = nullptr;
-    bool running_ = false, quit_ = false, loopEnded_ = false;
+    bool running_ = false, quit_ = false;
 };
-
-// True while events may reach the form layer.
-bool EventsOpen();
 
 class ComboBox;
 class Label;
@@ -260,8 +254,6 @@ public:
     Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events);
     ~Timer();
 
-    void SetEnabled(bool enabled) override;
-
     // The message-only window that receives the ticks, the timer's
     // identifier on it, and the callback its WM_TIMER carries (lParam).
     HWND Handle() const { return window_; }
@@ -272,13 +264,12 @@ private:
     using Clock = std::chrono::steady_clock;
 
     bool Due();  // on a WM_TIMER: whether a period is over; re-arms the timer
-    bool Arm(Clock::duration wait);
+    void Arm(Clock::duration wait);
 
     Forms::TimerEvents& events_;
     const Clock::duration interval_;
     HWND window_;
-    bool running_ = false;
-    Clock::time_point due_{};  // when the next tick may come
+    Clock::time_point due_;  // when the next tick may come
 };
 
 }  // namespace Win32Forms
