@@ -50,28 +50,13 @@ void SetColor(QWidget& widget, QPalette::ColorRole role, TColor color)
     widget.setPalette(p);
 }
 
-// A dialog frame has a title bar with the close box alone; the flags also
-// keep the window manager from offering min/max where they are not wanted.
+// A dialog frame: a title bar with the close box alone, no min/max boxes.
 Qt::WindowFlags FlagsOf(const FormResource& r)
 {
-    const bool sizeable = r.BorderStyle == TFormBorderStyle::bsSizeable;
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     flags.setFlag(Qt::WindowSystemMenuHint, r.BorderIcons & biSystemMenu);
     flags.setFlag(Qt::WindowCloseButtonHint, r.BorderIcons & biSystemMenu);
-    flags.setFlag(Qt::WindowMinimizeButtonHint, sizeable && (r.BorderIcons & biMinimize));
-    flags.setFlag(Qt::WindowMaximizeButtonHint, sizeable && (r.BorderIcons & biMaximize));
     return flags.setFlag(Qt::WindowStaysOnTopHint, r.FormStyle == TFormStyle::fsStayOnTop);
-}
-
-Qt::Alignment AlignmentOf(TAlignment alignment, TTextLayout layout)
-{
-    const Qt::Alignment across = alignment == TAlignment::taCenter       ? Qt::AlignHCenter
-                                 : alignment == TAlignment::taRightJustify ? Qt::AlignRight
-                                                                           : Qt::AlignLeft;
-    const Qt::Alignment down = layout == TTextLayout::tlTop      ? Qt::AlignTop
-                               : layout == TTextLayout::tlCenter ? Qt::AlignVCenter
-                                                                 : Qt::AlignBottom;
-    return across | down;
 }
 
 // The rows of a list as high as the design has them, drawn as the style
@@ -109,11 +94,7 @@ Window::Window(const FormResource& resource, FormEvents& events) : resource_(res
     setAutoFillBackground(true);
     SetColor(*this, QPalette::Window, resource_.Color);
     setFont(FontOf(resource_.Font));
-    const QSize client(Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight));
-    if (resource_.BorderStyle == TFormBorderStyle::bsSizeable)
-        resize(client);
-    else
-        setFixedSize(client);
+    setFixedSize(Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight));
 }
 
 // The design resolution against the screen's logical one: Qt already maps
@@ -143,22 +124,17 @@ QFont Window::FontOf(const TFont& font) const
     return f;
 }
 
-// The first show places the window: at its design place, or with its frame
-// in the middle of the desktop.
+// The first show puts the frame in the middle of the desktop.
 void Window::Show()
 {
     if (!std::exchange(shownBefore_, true)) {
         FocusFirstInTabOrder();
-        if (resource_.Position == TPosition::poDesktopCenter) {
-            winId();  // the platform window: where it can tell its frame already, it does
-            windowHandle()->installEventFilter(this);
-            centring_ = true;
-            CentreFrame();
-        } else {
-            move(Scaled(resource_.Left), Scaled(resource_.Top));
-        }
+        winId();  // the platform window: where it can tell its frame already, it does
+        windowHandle()->installEventFilter(this);
+        centring_ = true;
+        CentreFrame();
     }
-    X11::AllowMinimiseFromTaskbar(*this, resource_.BorderStyle, resource_.BorderIcons);
+    X11::AllowMinimiseFromTaskbar(*this, resource_.BorderIcons);
     show();
 }
 
@@ -233,7 +209,7 @@ public:
         setGeometry(form.Scaled(r.Bounds));
         setFont(form.FontOf(font));
         SetColor(*this, QPalette::WindowText, font.Color);
-        setAlignment(AlignmentOf(r.Alignment, r.Layout));
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         setAutoFillBackground(!r.Transparent);  // a QLabel draws nothing behind its text unless asked
         setWordWrap(r.WordWrap);
         SetCaption(r.Caption);
@@ -247,7 +223,6 @@ public:
     ComboBox(Window& form, const ComboBoxResource& r, const TFont& font, ComboBoxEvents& events)
         : QComboBox(&form), events_(events)
     {
-        setEditable(r.Style == TComboBoxStyle::csDropDown);
         setFocusPolicy(Qt::StrongFocus);
         setGeometry(form.Scaled(r.Bounds));
         setFont(form.FontOf(font));

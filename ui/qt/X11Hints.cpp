@@ -55,24 +55,19 @@ xcb_connection_t* Connection()
 }
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status. The
-// window manager may always move and minimise the window; close it when it
-// has a close box; resize and maximise it only when it is sizeable.
+// window manager may move and minimise the dialog frame, and close it when
+// it has a close box; it may neither resize nor maximise it.
 struct MotifHints {
     std::uint32_t flags, functions, decorations, inputMode, status;
 };
 
-MotifHints MotifHintsOf(TFormBorderStyle style, TBorderIcons icons)
+MotifHints MotifHintsOf(TBorderIcons icons)
 {
     constexpr std::uint32_t kFunctions = 1, kDecorations = 2;
-    constexpr std::uint32_t kResize = 2, kMove = 4, kMinimise = 8, kMaximise = 16, kClose = 32;
-    constexpr std::uint32_t kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16, kMinimiseBox = 32, kMaximiseBox = 64;
-    const bool sizeable = style == TFormBorderStyle::bsSizeable;
+    constexpr std::uint32_t kMove = 4, kMinimise = 8, kClose = 32;
+    constexpr std::uint32_t kBorder = 2, kTitle = 8, kMenu = 16;
     const bool menu = icons & biSystemMenu;
-    const bool maximise = sizeable && (icons & biMaximize);
-    return {kFunctions | kDecorations,
-            kMove | kMinimise | (menu ? kClose : 0u) | (sizeable ? kResize : 0u) | (maximise ? kMaximise : 0u),
-            kBorder | kTitle | (menu ? kMenu : 0u) | (sizeable ? kResizeHandle : 0u) |
-                (sizeable && (icons & biMinimize) ? kMinimiseBox : 0u) | (maximise ? kMaximiseBox : 0u),
+    return {kFunctions | kDecorations, kMove | kMinimise | (menu ? kClose : 0u), kBorder | kTitle | (menu ? kMenu : 0u),
             0, 0};
 }
 
@@ -91,7 +86,7 @@ void ShowIconName(QWidget& window, const QString& name)
 #endif
 }
 
-void AllowMinimiseFromTaskbar(QWidget& window, TFormBorderStyle style, TBorderIcons icons)
+void AllowMinimiseFromTaskbar(QWidget& window, TBorderIcons icons)
 {
 #if defined(__linux__)
     const Xcb& xcb = XcbCalls();
@@ -103,13 +98,13 @@ void AllowMinimiseFromTaskbar(QWidget& window, TFormBorderStyle style, TBorderIc
         connection, xcb.internAtom(connection, 0, sizeof name - 1, name), nullptr);
     if (!atom)
         return;
-    const MotifHints hints = MotifHintsOf(style, icons);
+    const MotifHints hints = MotifHintsOf(icons);
     constexpr std::uint8_t kReplace = 0;
     xcb.changeProperty(connection, kReplace, static_cast<std::uint32_t>(window.winId()), atom->atom,
                        atom->atom, 32, 5, &hints);
     std::free(atom);
 #else
-    (void)window, (void)style, (void)icons;
+    (void)window, (void)icons;
 #endif
 }
 

@@ -19,6 +19,6 @@ void ShowIconName(QWidget& window, const QString& name);
 // window another: a dialog frame shows no minimise box, yet the program is
 // minimised from its taskbar entry. Qt ties the two together in the Motif
 // hints, so they are written again here, before the window is mapped.
-void AllowMinimiseFromTaskbar(QWidget& window, Forms::TFormBorderStyle style, Forms::TBorderIcons icons);
+void AllowMinimiseFromTaskbar(QWidget& window, Forms::TBorderIcons icons);
 
 }  // namespace QtForms::X11

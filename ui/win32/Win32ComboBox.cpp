@@ -23,9 +23,7 @@ ComboBox::ComboBox(Window& form, const Forms::ComboBoxResource& resource, const 
     : form_(form), events_(events), place_(form.Scaled(resource.Bounds)),
       itemHeight_(form.Scaled(resource.ItemHeight)), font_(font, form.PixelsPerInch())
 {
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
-                        (resource.Style == Forms::TComboBoxStyle::csDropDownList ? CBS_DROPDOWNLIST
-                                                                                 : CBS_DROPDOWN | CBS_AUTOHSCROLL);
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
     window_ = ::CreateWindowExW(0, L"COMBOBOX", L"", style, place_.left, place_.top, place_.right - place_.left,
                                 place_.bottom - place_.top, form_.Handle(),
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(form_.NextControlId())),

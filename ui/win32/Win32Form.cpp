@@ -7,8 +7,6 @@
 
 namespace Win32Forms {
 
-using Forms::TFormBorderStyle;
-
 // Made once, with its final frame: the design client size, scaled, with the
 // frame around it, owned by the application window. Placed when it first
 // shows.
@@ -23,10 +21,8 @@ Window::Window(const Forms::FormResource& resource, Forms::FormEvents& events)
     SetProgramIcons(window_);
     // The lists use the form's font unless they have one.
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
-    // A window that cannot change its size offers neither Size nor the
-    // minimise and maximise commands; what is left is Move and Close.
-    HMENU menu = ::GetSystemMenu(window_, FALSE);
-    if (menu && resource_.BorderStyle == TFormBorderStyle::bsDialog)
+    // A dialog frame's window menu has Move and Close alone.
+    if (HMENU menu = ::GetSystemMenu(window_, FALSE))
         for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
             ::DeleteMenu(menu, command, MF_BYCOMMAND);
     // One tooltip control for the labels' hints, topmost as the form is and
@@ -45,28 +41,18 @@ RECT Window::Scaled(const Forms::TRect& r) const
     return RECT{left, top, left + Scaled(r.Width), top + Scaled(r.Height)};
 }
 
-// bsDialog: caption and dialog frame, no sizing border, at most the close box
-// (the system menu). bsSizeable takes the minimise and maximise boxes that
-// the border icons ask for.
+// The dialog frame: caption, no sizing border, at most the close box (the
+// system menu).
 DWORD Window::Style() const
 {
-    const Forms::TBorderIcons icons = resource_.BorderIcons;
-    DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_CAPTION;
-    style |= (icons & Forms::biSystemMenu) ? WS_SYSMENU : 0;
-    if (resource_.BorderStyle == TFormBorderStyle::bsSizeable) {
-        style |= WS_THICKFRAME;
-        style |= (icons & Forms::biMinimize) ? WS_MINIMIZEBOX : 0;
-        style |= (icons & Forms::biMaximize) ? WS_MAXIMIZEBOX : 0;
-    }
-    return style;
+    const DWORD menu = (resource_.BorderIcons & Forms::biSystemMenu) ? WS_SYSMENU : 0;
+    return WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_CAPTION | menu;
 }
 
 DWORD Window::ExStyle() const
 {
-    DWORD ex = resource_.FormStyle == Forms::TFormStyle::fsStayOnTop ? WS_EX_TOPMOST : 0;
-    if (resource_.BorderStyle == TFormBorderStyle::bsDialog)
-        ex |= WS_EX_DLGMODALFRAME;
-    return ex | WS_EX_WINDOWEDGE;
+    const DWORD top = resource_.FormStyle == Forms::TFormStyle::fsStayOnTop ? WS_EX_TOPMOST : 0;
+    return top | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
 }
 
 void Window::Show()
@@ -86,11 +72,9 @@ void Window::PlaceOnFirstShow()
         return;
     RECT r{};
     ::GetWindowRect(window_, &r);
-    int left = Scaled(resource_.Left), top = Scaled(resource_.Top);
-    if (resource_.Position == Forms::TPosition::poDesktopCenter) {
-        left = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + (::GetSystemMetrics(SM_CXVIRTUALSCREEN) - (r.right - r.left)) / 2;
-        top = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + (::GetSystemMetrics(SM_CYVIRTUALSCREEN) - (r.bottom - r.top)) / 2;
-    }
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + (::GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
+    const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + (::GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
     ::SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -225,18 +209,11 @@ void Label::SetHint(const std::string& utf8)
     hinted_ = true;
 }
 
-// One line, placed by DrawText itself; wrapped lines start at the top, where
-// DrawText puts them. No prefix characters: an "&" is shown as it is.
+// Centred at the top, on one line unless it wraps. No prefix characters: an
+// "&" is shown as it is.
 UINT Label::DrawFlags() const
 {
-    using Forms::TAlignment, Forms::TTextLayout;
-    const UINT across = resource_.Alignment == TAlignment::taCenter         ? DT_CENTER
-                        : resource_.Alignment == TAlignment::taRightJustify ? DT_RIGHT
-                                                                            : DT_LEFT;
-    const UINT down = resource_.Layout == TTextLayout::tlTop      ? DT_TOP
-                      : resource_.Layout == TTextLayout::tlCenter ? DT_VCENTER
-                                                                  : DT_BOTTOM;
-    return DT_NOPREFIX | DT_EXPANDTABS | across | (resource_.WordWrap ? DT_WORDBREAK | DT_TOP : DT_SINGLELINE | down);
+    return DT_NOPREFIX | DT_EXPANDTABS | DT_CENTER | DT_TOP | (resource_.WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
 }
 
 // Opaque, a label fills its rectangle with the form's colour first;

@@ -1,20 +1,10 @@
-// The form layer on the Win32 API (user32, gdi32, kernel32, wide-character
-// calls throughout), the way the VCL puts it on Windows:
-//
-//  - an application window of zero size that owns the taskbar button and
-//    carries the application title and icon; every form is owned by it, so
-//    no form has a button of its own;
-//  - a form is a top-level window; its labels are not windows but are
-//    painted by the form, over its background, as graphic controls are,
-//    and their hints are tools of the form's tooltip control (comctl32);
-//  - a list is a "COMBOBOX" child window, its change event taken from the
-//    notifications it sends to the form;
-//  - a timer is a window timer on a message-only window of its own, its
-//    ticks coming through the message loop as WM_TIMER.
-//
-// The application window, the forms and the timer windows are of one window
-// class, whose window procedure hands each message to the object the window
-// was made for. Linking thermo_forms_win32 makes it the program's widget set.
+// The form layer on the Win32 API (wide-character calls throughout), the way
+// the VCL puts it on Windows: a zero-size application window owns the
+// taskbar button and every form; a form's labels are painted by the form
+// (graphic controls), their hints tools of its tooltip control; a list is a
+// "COMBOBOX" child; a timer is a window timer on a message-only window.
+// Application, form and timer windows are of one window class, whose window
+// procedure hands each message to the object the window was made for.
 #pragma once
 
 #ifndef NOMINMAX
@@ -40,19 +30,11 @@ COLORREF ColorRefOf(Forms::TColor color);
 // Gives a top-level window the program's icon (the resource MAINICON).
 void SetProgramIcons(HWND window);
 
-// What the peers hold on to: no copies.
-class Fixed {
-public:
-    Fixed() = default;
-    Fixed(const Fixed&) = delete;
-    Fixed& operator=(const Fixed&) = delete;
-};
-
-// A font as the designer states it, its character height scaled from
-// designPpi to the screen; deleted when it goes.
-class Font : Fixed {
+// A font, its character height scaled from designPpi to the screen.
+class Font {
 public:
     Font(const Forms::TFont& font, int designPpi);
+    Font(const Font&) = delete;
     ~Font() { ::DeleteObject(handle_); }
     HFONT Get() const { return handle_; }
 
@@ -60,7 +42,7 @@ private:
     HFONT handle_;
 };
 
-class MessageTarget : Fixed {
+class MessageTarget {
 public:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
@@ -84,11 +66,8 @@ public:
     Application();
     ~Application();
 
-    // The taskbar shows the application window's text: the change is there
-    // as soon as the call returns, minimised or not.
+    // The taskbar shows the application window's text, minimised or not.
     void SetTitle(const std::string& utf8) override { ::SetWindowTextW(window_, Wide(utf8).c_str()); }
-    // Every form is owned by the application window from the start; the
-    // main form is the one it stands for.
     void SetMainForm(Forms::FormPeer* form) override;
     void Run() override;
     void Quit() override
@@ -141,8 +120,7 @@ public:
     int PixelsPerInch() const { return resource_.PixelsPerInch; }
     COLORREF BackgroundColor() const { return ColorRefOf(resource_.Color); }
 
-    // The controls, while they live; the lists in the window order that Tab
-    // follows, by their tab order.
+    // The controls, while they live; the lists by their tab order.
     void Add(Label* label) { labels_.push_back(label); }
     void Remove(Label* label) { std::erase(labels_, label); }
     void Add(ComboBox* combo, int tabOrder);
@@ -174,7 +152,7 @@ private:
 };
 
 // A label has no window: the form paints its text over its own background.
-class Label : public Forms::LabelPeer, Fixed {
+class Label : public Forms::LabelPeer {
 public:
     Label(Window& form, const Forms::LabelResource& resource, const Forms::TFont& font);
     ~Label();
@@ -209,7 +187,7 @@ private:
     bool hinted_ = false;  // a tool of the form's tooltip control
 };
 
-class ComboBox : public Forms::ComboBoxPeer, Fixed {
+class ComboBox : public Forms::ComboBoxPeer {
 public:
     ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
              Forms::ComboBoxEvents& events);
@@ -249,13 +227,13 @@ private:
 // Posted to a form by a list that closed; wParam is the list's window.
 inline constexpr UINT kCheckPick = WM_APP + 2;
 
-class Timer : public Forms::TimerPeer, Fixed {
+class Timer : public Forms::TimerPeer {
 public:
     Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events);
     ~Timer();
 
-    // The message-only window that receives the ticks, the timer's
-    // identifier on it, and the callback its WM_TIMER carries (lParam).
+    // The message-only window of the ticks, the timer's identifier on it,
+    // and the callback its WM_TIMER carries.
     HWND Handle() const { return window_; }
     UINT_PTR Id() const { return reinterpret_cast<UINT_PTR>(this); }
     static void CALLBACK Elapsed(HWND window, UINT message, UINT_PTR timer, DWORD time);
