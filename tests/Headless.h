@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     Form(const FormResource& resource, FormEvents& events) : resource(resource), events_(events) {}
     void Show() override { visible = true; }
     void Hide() override { visible = false; }
+    std::unique_ptr<LabelPeer> CreateLabel(const LabelResource& r, const TFont& font) override;
+    std::unique_ptr<ComboBoxPeer> CreateComboBox(const ComboBoxResource& r, const TFont& font,
+                                                 ComboBoxEvents& events) override;
 
     // The user clicks the close box. Returns whether the window went.
     bool UserCloses();
@@ -75,6 +79,14 @@ private:
 
 class App : public ApplicationPeer {
 public:
+    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
+    {
+        return std::make_unique<Form>(r, events);
+    }
+    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
+    {
+        return std::make_unique<Timer>(r, events);
+    }
     void SetTitle(const std::string& utf8) override { titles.push_back(utf8); }
     void SetMainForm(FormPeer* form) override { mainForm = static_cast<Form*>(form); }
     void Run() override;

@@ -41,14 +41,13 @@ void TComponent::DestroyComponents()
 
 TLabel::TLabel(TForm* Owner, const LabelResource& resource)
     : TComponent(Owner), caption_(resource.Caption),
-      peer_(CreateLabel(Owner->Peer(), resource,
-                                                resource.Font ? *resource.Font : Owner->Font()))
+      peer_(Owner->Peer().CreateLabel(resource, resource.Font ? *resource.Font : Owner->Font()))
 {
 }
 
 TComboBox::TComboBox(TForm* Owner, const ComboBoxResource& resource)
     : TComponent(Owner), items_(resource.Items), loadedIndex_(resource.ItemIndex),
-      peer_(CreateComboBox(Owner->Peer(), resource, Owner->Font(), *this))
+      peer_(Owner->Peer().CreateComboBox(resource, Owner->Font(), *this))
 {
 }
 
@@ -76,7 +75,7 @@ void TComboBox::DroppingDown()
 }
 
 TTimer::TTimer(TComponent* Owner, const TimerResource& resource)
-    : TComponent(Owner), peer_(CreateTimer(resource, *this))
+    : TComponent(Owner), peer_(Application->Peer().CreateTimer(resource, *this))
 {
 }
 
@@ -143,8 +142,7 @@ bool TForm::CloseRequest()
 void TForm::ReadForm(const FormResource& resource, const TPublished& published)
 {
     resource_ = &resource;
-    Application->Initialize();  // the toolkit before its first window
-    peer_ = CreateForm(resource, *this);
+    peer_ = Application->Peer().CreateForm(resource, *this);
     OnCreate = published.NotifyEvent(resource.OnCreate);
     OnClose = published.CloseEvent(resource.OnClose);
     for (const ComponentResource& component : resource.Components)

@@ -49,13 +49,6 @@ public:
     virtual void Tick() = 0;
 };
 
-class FormPeer {
-public:
-    virtual ~FormPeer() = default;
-    virtual void Show() = 0;
-    virtual void Hide() = 0;
-};
-
 class LabelPeer {
 public:
     virtual ~LabelPeer() = default;
@@ -79,9 +72,23 @@ public:
     virtual ~TimerPeer() = default;
 };
 
+class FormPeer {
+public:
+    virtual ~FormPeer() = default;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // Its controls. font: the label's own or the form's. A list comes with
+    // its items, none selected yet.
+    virtual std::unique_ptr<LabelPeer> CreateLabel(const LabelResource& label, const TFont& font) = 0;
+    virtual std::unique_ptr<ComboBoxPeer> CreateComboBox(const ComboBoxResource& combo, const TFont& font,
+                                                         ComboBoxEvents& events) = 0;
+};
+
 class ApplicationPeer {
 public:
     virtual ~ApplicationPeer() = default;
+    virtual std::unique_ptr<FormPeer> CreateForm(const FormResource& form, FormEvents& events) = 0;
+    virtual std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& timer, TimerEvents& events) = 0;
     // What the desktop shows for the program (taskbar button, icon name);
     // each change reaches the window system at once, minimised or not.
     virtual void SetTitle(const std::string& utf8) = 0;
@@ -92,15 +99,9 @@ public:
     virtual void Quit() = 0;
 };
 
-// The peers, made by the widget set of this build: each backend library
-// defines these (a program links exactly one: Qt, Win32, or the headless
-// one). font: the label's own or the form's. A list comes with its items,
-// none selected yet.
+// The application peer of the widget set of this build, which makes all
+// other peers. Each backend library defines it (a program links exactly
+// one): Qt, Win32, or the headless one.
 std::unique_ptr<ApplicationPeer> CreateApplication();
-std::unique_ptr<FormPeer> CreateForm(const FormResource& form, FormEvents& events);
-std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& label, const TFont& font);
-std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& combo, const TFont& font,
-                                             ComboBoxEvents& events);
-std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& timer, TimerEvents& events);
 
 }  // namespace Forms

@@ -199,8 +199,6 @@ void Window::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-namespace {
-
 class Label : public QLabel, public LabelPeer {
 public:
     Label(Window& form, const LabelResource& r, const TFont& font) : QLabel(&form)
@@ -217,6 +215,11 @@ public:
     void SetCaption(const std::string& utf8) override { setText(QString::fromStdString(utf8)); }
     void SetHint(const std::string& utf8) override { setToolTip(QString::fromStdString(utf8)); }
 };
+
+std::unique_ptr<LabelPeer> Window::CreateLabel(const LabelResource& r, const TFont& font)
+{
+    return std::make_unique<Label>(*this, r, font);
+}
 
 class ComboBox : public QComboBox, public ComboBoxPeer {
 public:
@@ -251,6 +254,14 @@ private:
     ComboBoxEvents& events_;
 };
 
+std::unique_ptr<ComboBoxPeer> Window::CreateComboBox(const ComboBoxResource& r, const TFont& font,
+                                                     ComboBoxEvents& events)
+{
+    return std::make_unique<ComboBox>(*this, r, font, events);
+}
+
+namespace {
+
 class Timer : public TimerPeer {
 public:
     Timer(const TimerResource& r, TimerEvents& events)
@@ -283,6 +294,14 @@ public:
             app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(QIcon(QPixmap(ds162x_thermometer_xpm)));
+    }
+    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
+    {
+        return std::make_unique<Window>(r, events);
+    }
+    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
+    {
+        return std::make_unique<Timer>(r, events);
     }
     void SetTitle(const std::string& utf8) override
     {
@@ -327,27 +346,7 @@ private:
 
 }  // namespace QtForms
 
-namespace Forms {
-
-using namespace QtForms;
-
-std::unique_ptr<ApplicationPeer> CreateApplication() { return std::make_unique<QtForms::Application>(); }
-std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events)
+std::unique_ptr<Forms::ApplicationPeer> Forms::CreateApplication()
 {
-    return std::make_unique<Window>(r, events);
+    return std::make_unique<QtForms::Application>();
 }
-std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& r, const TFont& font)
-{
-    return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
-}
-std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& r, const TFont& font,
-                                             ComboBoxEvents& events)
-{
-    return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
-}
-std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events)
-{
-    return std::make_unique<Timer>(r, events);
-}
-
-}  // namespace Forms

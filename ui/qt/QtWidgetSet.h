@@ -18,6 +18,9 @@ public:
 
     void Show() override;
     void Hide() override { hide(); }
+    std::unique_ptr<Forms::LabelPeer> CreateLabel(const Forms::LabelResource& r, const Forms::TFont& font) override;
+    std::unique_ptr<Forms::ComboBoxPeer> CreateComboBox(const Forms::ComboBoxResource& r, const Forms::TFont& font,
+                                                        Forms::ComboBoxEvents& events) override;
 
     // Design pixels to this screen's pixels.
     int Scaled(int design) const;

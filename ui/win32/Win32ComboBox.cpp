@@ -34,6 +34,12 @@ ComboBox::ComboBox(Window& form, const Forms::ComboBoxResource& resource, const 
     form_.Add(this, resource.TabOrder);
 }
 
+std::unique_ptr<Forms::ComboBoxPeer> Window::CreateComboBox(const Forms::ComboBoxResource& r,
+                                                           const Forms::TFont& font, Forms::ComboBoxEvents& events)
+{
+    return std::make_unique<ComboBox>(*this, r, font, events);
+}
+
 ComboBox::~ComboBox()
 {
     form_.Remove(this);

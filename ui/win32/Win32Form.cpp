@@ -183,6 +183,11 @@ LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+std::unique_ptr<Forms::LabelPeer> Window::CreateLabel(const Forms::LabelResource& r, const Forms::TFont& font)
+{
+    return std::make_unique<Label>(*this, r, font);
+}
+
 Label::Label(Window& form, const Forms::LabelResource& resource, const Forms::TFont& font)
     : form_(form), resource_(resource), bounds_(form.Scaled(resource.Bounds)), text_(Wide(resource.Caption)),
       color_(font.Color), font_(font, form.PixelsPerInch())

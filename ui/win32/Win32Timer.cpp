@@ -24,6 +24,12 @@ Timer::Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events)
         Arm(interval_);
 }
 
+std::unique_ptr<Forms::TimerPeer> Application::CreateTimer(const Forms::TimerResource& r,
+                                                          Forms::TimerEvents& events)
+{
+    return std::make_unique<Timer>(r, events);
+}
+
 Timer::~Timer()
 {
     ::KillTimer(window_, Id());

@@ -35,6 +35,11 @@ Application::Application()
             ::DeleteMenu(menu, command, MF_BYCOMMAND);
 }
 
+std::unique_ptr<Forms::FormPeer> Application::CreateForm(const Forms::FormResource& r, Forms::FormEvents& events)
+{
+    return std::make_unique<Window>(r, events);
+}
+
 void Application::SetMainForm(Forms::FormPeer* form)
 {
     mainForm_ = dynamic_cast<Window*>(form);
@@ -129,27 +134,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
 
 }  // namespace Win32Forms
 
-namespace Forms {
-
-using namespace Win32Forms;
-
-std::unique_ptr<ApplicationPeer> CreateApplication() { return std::make_unique<Win32Forms::Application>(); }
-std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events)
+std::unique_ptr<Forms::ApplicationPeer> Forms::CreateApplication()
 {
-    return std::make_unique<Window>(r, events);
+    return std::make_unique<Win32Forms::Application>();
 }
-std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& r, const TFont& font)
-{
-    return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
-}
-std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& r, const TFont& font,
-                                             ComboBoxEvents& events)
-{
-    return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
-}
-std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events)
-{
-    return std::make_unique<Timer>(r, events);
-}
-
-}  // namespace Forms

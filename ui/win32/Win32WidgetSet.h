@@ -14,6 +14,7 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     Application();
     ~Application();
 
+    std::unique_ptr<Forms::FormPeer> CreateForm(const Forms::FormResource& r, Forms::FormEvents& events) override;
+    std::unique_ptr<Forms::TimerPeer> CreateTimer(const Forms::TimerResource& r, Forms::TimerEvents& events) override;
+
     // The taskbar shows the application window's text, minimised or not.
     void SetTitle(const std::string& utf8) override { ::SetWindowTextW(window_, Wide(utf8).c_str()); }
     void SetMainForm(Forms::FormPeer* form) override;
@@ -109,6 +113,9 @@ public:
 
     void Show() override;
     void Hide() override { ::ShowWindow(window_, SW_HIDE); }
+    std::unique_ptr<Forms::LabelPeer> CreateLabel(const Forms::LabelResource& r, const Forms::TFont& font) override;
+    std::unique_ptr<Forms::ComboBoxPeer> CreateComboBox(const Forms::ComboBoxResource& r, const Forms::TFont& font,
+                                                        Forms::ComboBoxEvents& events) override;
 
     HWND Handle() const { return window_; }
     // The form behind a window handle, or null when it is none of ours.
