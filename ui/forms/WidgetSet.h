@@ -1,18 +1,18 @@
 // The backend interface of the form layer: a "widget set" puts the layer's
-// forms, labels, lists and timers on a real toolkit (Qt on Linux, the Win32
-// API on Windows) or on nothing at all (the headless set of the tests).
+// forms, labels, lists and timers on a toolkit (Qt on Linux, the Win32 API
+// on Windows) or on nothing at all (the headless set of the tests).
 //
-// A backend makes each peer once, from its whole resource, in the order the
-// layer asks: the creation order of the form resource, which is also the
-// stacking order. A window is made with its final frame and stacking. After
-// that only the setters below change anything. Positions, sizes and font
-// heights are design pixels at the form's PixelsPerInch; the backend scales
-// them to the screen's resolution and font size.
+// A backend makes each peer once, from its whole resource, in the creation
+// order of the form resource (also the stacking order), a window with its
+// final frame; after that only the setters below change anything. Sizes are
+// design pixels at the form's PixelsPerInch, scaled by the backend to the
+// screen's resolution and font size.
 //
-// Events reach the sink a peer was made with, only from the message loop,
-// never from inside a setter or another thread. Nothing a peer does takes messages from the queue, so no handler
-// is entered while another runs. A form that becomes active, every time,
-// gives the focus to its first control in tab order.
+// Events reach the sink a peer was made with only from the message loop,
+// never from inside a setter or another thread. Nothing a peer does takes
+// messages from the queue, so no handler is entered while another runs. A
+// form that becomes active gives the focus to its first control in tab
+// order, every time.
 #pragma once
 
 #include <memory>

@@ -7,17 +7,14 @@
 
 namespace Win32Forms {
 
-// Made once, with its final frame: the design client size, scaled, with the
-// frame around it, owned by the application window. Placed when it first
-// shows.
-Window::Window(const Forms::FormResource& resource, Forms::FormEvents& events)
-    : resource_(resource), events_(events), font_(resource.Font, resource.PixelsPerInch)
+// Made once, with its final frame around the scaled client size, owned by
+// the application window. Placed when it first shows.
+Window::Window(Application& app, const Forms::FormResource& resource, Forms::FormEvents& events)
+    : app_(app), resource_(resource), events_(events), font_(resource.Font, resource.PixelsPerInch)
 {
     RECT frame{0, 0, Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight)};
     ::AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
-    Application* app = Application::Current();
-    window_ = CreateWindowFor(this, ExStyle(), Style(), Wide(resource_.Caption), frame,
-                              app ? app->Handle() : nullptr);
+    window_ = CreateWindowFor(this, ExStyle(), Style(), Wide(resource_.Caption), frame, app_.Handle());
     SetProgramIcons(window_);
     // The lists use the form's font unless they have one.
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
@@ -25,11 +22,10 @@ Window::Window(const Forms::FormResource& resource, Forms::FormEvents& events)
     if (HMENU menu = ::GetSystemMenu(window_, FALSE))
         for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
             ::DeleteMenu(menu, command, MF_BYCOMMAND);
-    // One tooltip control for the labels' hints, topmost as the form is and
-    // shown while it is inactive too; it watches the form's mouse messages
-    // itself (each tool is TTF_SUBCLASS). It goes with the form. Its class
-    // is comctl32's, loaded with the window as the manifest's common
-    // controls 6 have it, as for the lists: the program imports no comctl32.
+    // The labels' hints: one tooltip control, topmost as the form, shown
+    // while it is inactive too, watching the form's mouse itself (each tool
+    // is TTF_SUBCLASS). Its class comes with the manifest's common controls
+    // 6, as the lists' does: the program imports no comctl32.
     tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                  ::GetModuleHandleW(nullptr), nullptr);
@@ -57,9 +53,9 @@ DWORD Window::ExStyle() const
 
 void Window::Show()
 {
-    Application* app = Application::Current();
-    if (app && app->MainForm() == this)
-        app->ShowTaskbarButton();
+    // The main form shows: so does the taskbar button.
+    if (app_.MainForm() == this && !::IsWindowVisible(app_.Handle()))
+        ::ShowWindow(app_.Handle(), SW_SHOWNORMAL);
     PlaceOnFirstShow();
     ::ShowWindow(window_, SW_SHOW);
 }
@@ -106,16 +102,6 @@ ComboBox* Window::ComboBoxOf(HWND control) const
     return nullptr;
 }
 
-HWND Window::FirstInTabOrder() const
-{
-    for (HWND child = ::GetWindow(window_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        const auto style = ::GetWindowLongPtrW(child, GWL_STYLE);
-        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED))
-            return child;
-    }
-    return nullptr;
-}
-
 void Window::Paint(HDC dc) const
 {
     RECT client{};
@@ -157,16 +143,15 @@ LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             break;
         [[fallthrough]];
     case WM_SETFOCUS:
-        if (HWND first = FirstInTabOrder()) {
+        if (HWND first = ::GetNextDlgTabItem(window, nullptr, FALSE)) {
             ::SetFocus(first);
             return 0;
         }
         break;
     case WM_SYSCOMMAND:
         // The main form minimises the way its taskbar button does.
-        if (Application* app = Application::Current();
-            (wParam & 0xFFF0) == SC_MINIMIZE && app && app->MainForm() == this) {
-            ::SendMessageW(app->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && app_.MainForm() == this) {
+            ::SendMessageW(app_.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
             return 0;
         }
         break;

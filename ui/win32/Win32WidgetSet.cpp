@@ -7,19 +7,14 @@ namespace Win32Forms {
 
 namespace {
 
-Application* current = nullptr;
-
 // Posted to the application window when it became active: the main form
 // takes over (the application window itself has nothing to show).
 constexpr UINT kActivateMainForm = WM_APP + 1;
 
 }  // namespace
 
-Application* Application::Current() { return current; }
-
 Application::Application()
 {
-    current = this;
     // Zero size, in the middle of the screen: it is never seen, only its
     // taskbar button is. Caption, system menu and minimise box are what the
     // button's menu offers.
@@ -37,7 +32,7 @@ Application::Application()
 
 std::unique_ptr<Forms::FormPeer> Application::CreateForm(const Forms::FormResource& r, Forms::FormEvents& events)
 {
-    return std::make_unique<Window>(r, events);
+    return std::make_unique<Window>(*this, r, events);
 }
 
 void Application::SetMainForm(Forms::FormPeer* form)
@@ -48,10 +43,7 @@ void Application::SetMainForm(Forms::FormPeer* form)
 Application::~Application()
 {
     DestroyWindowOf(window_);
-    if (current == this)
-        current = nullptr;
 }
-
 
 // Minimised with its taskbar button (SC_MINIMIZE, left to DefWindowProc),
 // the application window takes the forms it owns with it: the system hides
@@ -118,8 +110,6 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         if (mainForm_)
             ::SendMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
         return 0;
-    case WM_QUERYENDSESSION:
-        return TRUE;
     case WM_ENDSESSION:
         // The session ends (log-off, shut-down): so does the loop, with no
         // close request, so the form's OnClose does not run on this path.

@@ -83,15 +83,6 @@ public:
 
     HWND Handle() const { return window_; }
     Window* MainForm() const { return mainForm_; }
-    // The main form shows: so does the taskbar button.
-    void ShowTaskbarButton()
-    {
-        if (!::IsWindowVisible(window_))
-            ::ShowWindow(window_, SW_SHOWNORMAL);
-    }
-
-    // The one application peer that exists, or null.
-    static Application* Current();
 
 private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -108,7 +99,7 @@ class Label;
 
 class Window : public Forms::FormPeer, public MessageTarget {
 public:
-    Window(const Forms::FormResource& resource, Forms::FormEvents& events);
+    Window(Application& app, const Forms::FormResource& resource, Forms::FormEvents& events);
     ~Window() { DestroyWindowOf(window_); }
 
     void Show() override;
@@ -143,11 +134,11 @@ public:
 private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     ComboBox* ComboBoxOf(HWND control) const;
-    HWND FirstInTabOrder() const;
     DWORD Style() const;
     DWORD ExStyle() const;
     void PlaceOnFirstShow();
 
+    Application& app_;
     const Forms::FormResource& resource_;
     Forms::FormEvents& events_;
     Font font_;
