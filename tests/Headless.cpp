@@ -37,7 +37,7 @@ std::unique_ptr<LabelPeer> Form::CreateLabel(const LabelResource& r, const TFont
     return std::make_unique<Label>(r, font);
 }
 
-std::unique_ptr<ComboBoxPeer> Form::CreateComboBox(const ComboBoxResource& r, const TFont&, ComboBoxEvents& events)
+std::unique_ptr<ComboBoxPeer> Form::CreateComboBox(const ComboBoxResource& r, const TFont&, TComboBox& events)
 {
     return std::make_unique<ComboBox>(r, events);
 }

@@ -187,19 +187,15 @@ TApplication::~TApplication()
 
 ApplicationPeer& TApplication::Peer()
 {
-    if (!peer_) {
+    if (!peer_)
         peer_ = CreateApplication();
-        if (!title_.empty())
-            peer_->SetTitle(title_);
-    }
     return *peer_;
 }
 
 void TApplication::SetTitle(const std::string& title)
 {
     title_ = title;
-    if (peer_)
-        peer_->SetTitle(title_);
+    Peer().SetTitle(title_);
 }
 
 void TApplication::FormCreated(TForm* form, std::function<void()> forget)

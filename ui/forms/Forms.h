@@ -82,7 +82,7 @@ private:
     std::unique_ptr<LabelPeer> peer_;
 };
 
-class TComboBox : public TComponent, private ComboBoxEvents {
+class TComboBox : public TComponent {
 public:
     TComboBox(TForm* Owner, const ComboBoxResource& resource);
 
@@ -105,11 +105,13 @@ public:
     TNotifyEvent OnDropDown;
 
     ComboBoxPeer& Peer() { return *peer_; }
+    // From the peer: every selection the user makes (mouse or keyboard),
+    // also one of the item already selected, never one the program makes;
+    // and the user opening the list, before it shows its items.
+    void Selected(int index);
+    void DroppingDown();
 
 private:
-    void Selected(int index) override;
-    void DroppingDown() override;
-
     std::vector<std::string> items_;
     int itemIndex_ = -1;
     int loadedIndex_;
@@ -118,15 +120,15 @@ private:
 
 // A periodic timer whose ticks come through the message loop; it runs from
 // its creation when its resource enables it.
-class TTimer : public TComponent, private TimerEvents {
+class TTimer : public TComponent {
 public:
     TTimer(TComponent* Owner, const TimerResource& resource);
     TNotifyEvent OnTimer;
     TimerPeer& Peer() { return *peer_; }
+    // From the peer, once per period; a tick due while a handler runs waits.
+    void Tick();
 
 private:
-    void Tick() override;
-
     std::unique_ptr<TimerPeer> peer_;
 };
 
@@ -166,7 +168,7 @@ private:
     std::map<std::string, TCloseEvent> close_;
 };
 
-class TForm : public TComponent, private FormEvents {
+class TForm : public TComponent {
 public:
     explicit TForm(TComponent* Owner) : TComponent(Owner) {}
     ~TForm() override;
@@ -185,6 +187,9 @@ public:
     TCloseEvent OnClose;
 
     FormPeer& Peer() { return *peer_; }
+    // From the peer, once per close request of the user (close box, Alt+F4,
+    // the window menu's Close). True: the window may go.
+    bool CloseRequest();
 
 protected:
     // Reads the resource in its order: the form's settings (the window is
@@ -193,7 +198,6 @@ protected:
     void ReadForm(const FormResource& resource, const TPublished& published);
 
 private:
-    bool CloseRequest() override;
     void ReadComponent(const ComponentResource& resource, const TPublished& published);
 
     const FormResource* resource_ = nullptr;

@@ -8,7 +8,7 @@
 // design pixels at the form's PixelsPerInch, scaled by the backend to the
 // screen's resolution and font size.
 //
-// Events reach the sink a peer was made with only from the message loop,
+// Events reach the object a peer was made for only from the message loop,
 // never from inside a setter or another thread. Nothing a peer does takes
 // messages from the queue, so no handler is entered while another runs. A
 // form that becomes active gives the focus to its first control in tab
@@ -23,31 +23,10 @@
 
 namespace Forms {
 
-class FormEvents {
-public:
-    virtual ~FormEvents() = default;
-    // Once per close request of the user (close box, Alt+F4, the window
-    // menu's Close). True: the window may go.
-    virtual bool CloseRequest() = 0;
-};
-
-class ComboBoxEvents {
-public:
-    virtual ~ComboBoxEvents() = default;
-    // For every selection the user makes (mouse or keyboard), also one that
-    // picks the item already selected; never for one the program makes.
-    virtual void Selected(int index) = 0;
-    // As the user opens the list, before it shows its items.
-    virtual void DroppingDown() = 0;
-};
-
-class TimerEvents {
-public:
-    virtual ~TimerEvents() = default;
-    // Once per period while enabled; a tick that comes due while a handler
-    // runs waits for it.
-    virtual void Tick() = 0;
-};
+// The layer's objects a peer tells of the user's doings (Forms.h).
+class TForm;
+class TComboBox;
+class TTimer;
 
 class LabelPeer {
 public:
@@ -81,14 +60,14 @@ public:
     // its items, none selected yet.
     virtual std::unique_ptr<LabelPeer> CreateLabel(const LabelResource& label, const TFont& font) = 0;
     virtual std::unique_ptr<ComboBoxPeer> CreateComboBox(const ComboBoxResource& combo, const TFont& font,
-                                                         ComboBoxEvents& events) = 0;
+                                                         TComboBox& events) = 0;
 };
 
 class ApplicationPeer {
 public:
     virtual ~ApplicationPeer() = default;
-    virtual std::unique_ptr<FormPeer> CreateForm(const FormResource& form, FormEvents& events) = 0;
-    virtual std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& timer, TimerEvents& events) = 0;
+    virtual std::unique_ptr<FormPeer> CreateForm(const FormResource& form, TForm& events) = 0;
+    virtual std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& timer, TTimer& events) = 0;
     // What the desktop shows for the program (taskbar button, icon name);
     // each change reaches the window system at once, minimised or not.
     virtual void SetTitle(const std::string& utf8) = 0;

@@ -4,14 +4,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -19,7 +23,6 @@
 #include <memory>
 #include <string>
 
-#include "ui/qt/QtTrayIcon.h"
 #include "ui/qt/X11Hints.h"
 
 namespace QtForms {
@@ -86,7 +89,7 @@ private:
 
 }  // namespace
 
-Window::Window(const FormResource& resource, FormEvents& events) : resource_(resource), events_(events)
+Window::Window(const FormResource& resource, TForm& events) : resource_(resource), events_(events)
 {
     setWindowFlags(FlagsOf(resource_));
     setAttribute(Qt::WA_AlwaysShowToolTips);  // hints also while another window is active
@@ -223,7 +226,7 @@ std::unique_ptr<LabelPeer> Window::CreateLabel(const LabelResource& r, const TFo
 
 class ComboBox : public QComboBox, public ComboBoxPeer {
 public:
-    ComboBox(Window& form, const ComboBoxResource& r, const TFont& font, ComboBoxEvents& events)
+    ComboBox(Window& form, const ComboBoxResource& r, const TFont& font, TComboBox& events)
         : QComboBox(&form), events_(events)
     {
         setFocusPolicy(Qt::StrongFocus);
@@ -251,11 +254,11 @@ public:
     }
 
 private:
-    ComboBoxEvents& events_;
+    TComboBox& events_;
 };
 
 std::unique_ptr<ComboBoxPeer> Window::CreateComboBox(const ComboBoxResource& r, const TFont& font,
-                                                     ComboBoxEvents& events)
+                                                     TComboBox& events)
 {
     return std::make_unique<ComboBox>(*this, r, font, events);
 }
@@ -264,7 +267,7 @@ namespace {
 
 class Timer : public TimerPeer {
 public:
-    Timer(const TimerResource& r, TimerEvents& events)
+    Timer(const TimerResource& r, TTimer& events)
     {
         // Never early: a tick reads a conversion started one period before.
         timer_.setTimerType(Qt::PreciseTimer);
@@ -278,10 +281,46 @@ private:
     QTimer timer_;
 };
 
+// The status icon, for panels that show status icons rather than the icon
+// names of windows (a status-notifier host, or an X11 system tray), owned by
+// the window it stands for. A click brings the window back and raises it;
+// its menu's Quit asks the window to close, as the close box does.
+QSystemTrayIcon* MakeTrayIcon(QWidget& window)
+{
+    // On X11 Qt watches for a system tray and docks the icon in one that
+    // starts later; elsewhere there is one now or none.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && QApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* tray = new QSystemTrayIcon(QApplication::windowIcon(), &window);
+    auto* menu = new QMenu(&window);
+    menu->addAction(QStringLiteral("Quit"), &window, &QWidget::close);
+    tray->setContextMenu(menu);
+    QObject::connect(tray, &QSystemTrayIcon::activated, &window, [&window](QSystemTrayIcon::ActivationReason why) {
+        if (why != QSystemTrayIcon::Trigger)
+            return;
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.raise();
+        window.activateWindow();
+    });
+    tray->show();
+    return tray;
+}
+
+// A tooltip keeps the text it opened with: the icon's, open under the
+// pointer, takes the new one in place.
+void SetTrayToolTip(QSystemTrayIcon& tray, const QString& text)
+{
+    if (QToolTip::isVisible() && QToolTip::text() == tray.toolTip())
+        QToolTip::showText(QCursor::pos(), text);
+    tray.setToolTip(text);
+}
+
 // The program takes nothing from its command line; Qt gets a bare one.
 int qtArgc = 1;
 char qtProgramName[] = "ds162x-thermometer";
 char* qtArgv[] = {qtProgramName, nullptr};
+
+}  // namespace
 
 // The desktop shows the program by its main window's icon name (taskbars,
 // icon boxes) and by its status icon's tooltip, while the window keeps its
@@ -295,11 +334,11 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(QIcon(QPixmap(ds162x_thermometer_xpm)));
     }
-    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
+    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, TForm& events) override
     {
         return std::make_unique<Window>(r, events);
     }
-    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
+    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TTimer& events) override
     {
         return std::make_unique<Timer>(r, events);
     }
@@ -341,8 +380,6 @@ private:
     QString title_;
     bool quit_ = false;
 };
-
-}  // namespace
 
 }  // namespace QtForms
 

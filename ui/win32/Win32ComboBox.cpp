@@ -19,7 +19,7 @@ namespace Win32Forms {
 // order; the font first, since a new font makes the control measure its
 // rows again.
 ComboBox::ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
-                   Forms::ComboBoxEvents& events)
+                   Forms::TComboBox& events)
     : form_(form), events_(events), place_(form.Scaled(resource.Bounds)),
       itemHeight_(form.Scaled(resource.ItemHeight)), font_(font, form.PixelsPerInch())
 {
@@ -35,7 +35,7 @@ ComboBox::ComboBox(Window& form, const Forms::ComboBoxResource& resource, const 
 }
 
 std::unique_ptr<Forms::ComboBoxPeer> Window::CreateComboBox(const Forms::ComboBoxResource& r,
-                                                           const Forms::TFont& font, Forms::ComboBoxEvents& events)
+                                                           const Forms::TFont& font, Forms::TComboBox& events)
 {
     return std::make_unique<ComboBox>(*this, r, font, events);
 }

@@ -9,7 +9,7 @@ namespace Win32Forms {
 
 // Made once, with its final frame around the scaled client size, owned by
 // the application window. Placed when it first shows.
-Window::Window(Application& app, const Forms::FormResource& resource, Forms::FormEvents& events)
+Window::Window(Application& app, const Forms::FormResource& resource, Forms::TForm& events)
     : app_(app), resource_(resource), events_(events), font_(resource.Font, resource.PixelsPerInch)
 {
     RECT frame{0, 0, Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight)};

@@ -73,8 +73,6 @@ ATOM WindowClass()
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &WindowProc;
         wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.hIcon = ProgramIcon(SM_CXICON);
-        wc.hIconSm = ProgramIcon(SM_CXSMICON);
         wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = nullptr;  // a form paints its background itself
         wc.lpszClassName = L"FormsWindow";

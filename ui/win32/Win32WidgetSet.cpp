@@ -1,6 +1,5 @@
-// The widget set and the application window: the taskbar button, the
-// application title, minimising with the taskbar button, log-off, and the
-// message loop.
+// The application window (taskbar button, title, minimising, log-off) and
+// the message loop.
 #include "ui/win32/Win32WidgetSet.h"
 
 namespace Win32Forms {
@@ -15,22 +14,20 @@ constexpr UINT kActivateMainForm = WM_APP + 1;
 
 Application::Application()
 {
-    // Zero size, in the middle of the screen: it is never seen, only its
-    // taskbar button is. Caption, system menu and minimise box are what the
-    // button's menu offers.
+    // Zero size, in the middle of the screen: only its taskbar button is
+    // seen, whose menu offers what caption, system menu and minimise box do.
     const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
     window_ = CreateWindowFor(this, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
                               L"", RECT{x, y, x, y}, nullptr);
     SetProgramIcons(window_);
 
-    // The button's menu: Restore, Minimize and Close. The window has no size
-    // to change and no place worth moving to.
+    // The button's menu: Restore, Minimize and Close.
     if (HMENU menu = ::GetSystemMenu(window_, FALSE))
         for (UINT command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE})
             ::DeleteMenu(menu, command, MF_BYCOMMAND);
 }
 
-std::unique_ptr<Forms::FormPeer> Application::CreateForm(const Forms::FormResource& r, Forms::FormEvents& events)
+std::unique_ptr<Forms::FormPeer> Application::CreateForm(const Forms::FormResource& r, Forms::TForm& events)
 {
     return std::make_unique<Window>(*this, r, events);
 }
@@ -46,12 +43,9 @@ Application::~Application()
 }
 
 // Minimised with its taskbar button (SC_MINIMIZE, left to DefWindowProc),
-// the application window takes the forms it owns with it: the system hides
-// owned windows with their owner and shows them again when it is restored.
-// The timer is not touched: the button keeps showing each new title.
-//
-// Active itself (the taskbar button was clicked, or Alt+Tab chose it), the
-// application window hands the activation on to the main form.
+// the application window hides the forms it owns and shows them again when
+// restored; the timer runs on, so the button shows each new title. Active
+// itself (button clicked, Alt+Tab), it hands the activation to the main form.
 void Application::ActivateMainForm()
 {
     if (!mainForm_ || ::GetActiveWindow() != window_ || ::IsIconic(window_))

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/forms/WidgetSet.h"
+#include "ui/forms/Forms.h"
 
 namespace Win32Forms {
 
@@ -67,8 +67,8 @@ public:
     Application();
     ~Application();
 
-    std::unique_ptr<Forms::FormPeer> CreateForm(const Forms::FormResource& r, Forms::FormEvents& events) override;
-    std::unique_ptr<Forms::TimerPeer> CreateTimer(const Forms::TimerResource& r, Forms::TimerEvents& events) override;
+    std::unique_ptr<Forms::FormPeer> CreateForm(const Forms::FormResource& r, Forms::TForm& events) override;
+    std::unique_ptr<Forms::TimerPeer> CreateTimer(const Forms::TimerResource& r, Forms::TTimer& events) override;
 
     // The taskbar shows the application window's text, minimised or not.
     void SetTitle(const std::string& utf8) override { ::SetWindowTextW(window_, Wide(utf8).c_str()); }
@@ -99,14 +99,14 @@ class Label;
 
 class Window : public Forms::FormPeer, public MessageTarget {
 public:
-    Window(Application& app, const Forms::FormResource& resource, Forms::FormEvents& events);
+    Window(Application& app, const Forms::FormResource& resource, Forms::TForm& events);
     ~Window() { DestroyWindowOf(window_); }
 
     void Show() override;
     void Hide() override { ::ShowWindow(window_, SW_HIDE); }
     std::unique_ptr<Forms::LabelPeer> CreateLabel(const Forms::LabelResource& r, const Forms::TFont& font) override;
     std::unique_ptr<Forms::ComboBoxPeer> CreateComboBox(const Forms::ComboBoxResource& r, const Forms::TFont& font,
-                                                        Forms::ComboBoxEvents& events) override;
+                                                        Forms::TComboBox& events) override;
 
     HWND Handle() const { return window_; }
     // The form behind a window handle, or null when it is none of ours.
@@ -140,7 +140,7 @@ private:
 
     Application& app_;
     const Forms::FormResource& resource_;
-    Forms::FormEvents& events_;
+    Forms::TForm& events_;
     Font font_;
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
@@ -188,7 +188,7 @@ private:
 class ComboBox : public Forms::ComboBoxPeer {
 public:
     ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
-             Forms::ComboBoxEvents& events);
+             Forms::TComboBox& events);
     ~ComboBox();
 
     void SetItems(const std::vector<std::string>& utf8) override;
@@ -208,7 +208,7 @@ private:
     int CurrentSelection() const { return static_cast<int>(::SendMessageW(window_, CB_GETCURSEL, 0, 0)); }
 
     Window& form_;
-    Forms::ComboBoxEvents& events_;
+    Forms::TComboBox& events_;
     const RECT place_;
     const int itemHeight_;
     Font font_;
@@ -227,7 +227,7 @@ inline constexpr UINT kCheckPick = WM_APP + 2;
 
 class Timer : public Forms::TimerPeer {
 public:
-    Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events);
+    Timer(const Forms::TimerResource& resource, Forms::TTimer& events);
     ~Timer();
 
     // The message-only window of the ticks, the timer's identifier on it,
@@ -242,7 +242,7 @@ private:
     bool Due();  // on a WM_TIMER: whether a period is over; re-arms the timer
     void Arm(Clock::duration wait);
 
-    Forms::TimerEvents& events_;
+    Forms::TTimer& events_;
     const Clock::duration interval_;
     HWND window_;
     Clock::time_point due_;  // when the next tick may come
