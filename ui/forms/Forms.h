@@ -1,11 +1,9 @@
 // The form layer: the handful of VCL-style classes the thermometer window is
-// written against (TApplication, TForm, TLabel, TComboBox, TTimer). A form
-// and its components are made from the form resource, each with a peer of
-// the linked widget set (WidgetSet.h) that shows it; afterwards only what
-// changes at run time goes through them: a label's caption and hint, a
-// list's items and selection, the application title.
-// The window's code and layout never see the toolkit. Strings are UTF-8
-// throughout.
+// written against. A form and its components are made from the form
+// resource, each with a peer of the linked widget set (WidgetSet.h); after
+// that only what changes at run time goes through them (a label's caption
+// and hint, a list's items and selection, the application title). The
+// window's code never sees the toolkit. Strings are UTF-8 throughout.
 #pragma once
 
 #include <functional>
@@ -226,21 +224,15 @@ public:
     {
         void* memory = ::operator new(sizeof(F));
         reference = static_cast<F*>(memory);
-        try {
-            ::new (memory) F(this);
-        } catch (...) {
-            reference = nullptr;
-            ::operator delete(memory);
-            throw;
-        }
+        ::new (memory) F(this);
         FormCreated(reference, [&reference] { reference = nullptr; });
     }
 
     TForm* MainForm() const { return mainForm_; }
 
     // Shows the main form and runs the message loop until the main form
-    // closes; then hides and destroys the forms and lets the widget set go.
-    // No handler runs after it.
+    // closes; then hides and destroys the forms and lets the toolkit go. No
+    // handler runs once the loop has ended.
     void Run();
 
     // Ends the message loop; events that are still queued are dropped.

@@ -156,10 +156,8 @@ LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         }
         break;
     case WM_CLOSE:
-        // The close box, Alt+F4 and the window menu's Close all end up here,
-        // as does Close on the taskbar button's menu (through the
-        // application window). The form layer decides what happens to the
-        // window; it is never destroyed here.
+        // The close box, Alt+F4, the window menu's and the taskbar button's
+        // Close. The form layer decides what happens; nothing is destroyed.
         events_.CloseRequest();
         return 0;
     default:
@@ -178,18 +176,10 @@ Label::Label(Window& form, const Forms::LabelResource& resource, const Forms::TF
       color_(font.Color), font_(font, form.PixelsPerInch())
 {
     form_.Add(this);
-    Invalidate();
-}
-
-Label::~Label()
-{
-    Invalidate();
-    form_.Remove(this);
 }
 
 // The label's rectangle is a tool of the form's tooltip control (in the size
-// every comctl32 version takes), added with the first hint, its text replaced
-// after that.
+// every comctl32 version takes), added with the first hint, updated after.
 void Label::SetHint(const std::string& utf8)
 {
     std::wstring text = Wide(utf8);
@@ -214,14 +204,13 @@ void Label::Paint(HDC dc) const
         ::SetDCBrushColor(dc, form_.BackgroundColor());
         ::FillRect(dc, &bounds_, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
     }
-    HGDIOBJ oldFont = ::SelectObject(dc, font_.Get());
-    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldColor = ::SetTextColor(dc, TextColor());
+    const int saved = ::SaveDC(dc);
+    ::SelectObject(dc, font_.Get());
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, TextColor());
     RECT r = bounds_;
     ::DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &r, DrawFlags());
-    ::SetTextColor(dc, oldColor);
-    ::SetBkMode(dc, oldMode);
-    ::SelectObject(dc, oldFont);
+    ::RestoreDC(dc, saved);
 }
 
 }  // namespace Win32Forms

@@ -153,7 +153,7 @@ private:
 class Label : public Forms::LabelPeer {
 public:
     Label(Window& form, const Forms::LabelResource& resource, const Forms::TFont& font);
-    ~Label();
+    ~Label() { form_.Remove(this); }
 
     void SetCaption(const std::string& utf8) override
     {
