@@ -1,9 +1,7 @@
 // A form resource: a form's own settings and its components in creation
-// order, written as data once per form, and the small value types it is
-// written in. TForm::ReadForm applies it: first the form's settings, then
-// each component with its settings, then Loaded for every component, then
-// OnCreate; a backend makes each peer from its part in one go. Labels
-// centre their text at the top of their rectangle.
+// order, as data, and the value types it is written in. TForm::ReadForm
+// applies it: the form's settings, each component, Loaded for every
+// component, then OnCreate. Labels centre their text at the top.
 //
 // Events are named by handler ("Timer1Timer"); components by the name of the
 // form's field that receives them. Both are looked up in the form's

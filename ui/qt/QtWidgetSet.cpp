@@ -62,8 +62,7 @@ Qt::WindowFlags FlagsOf(const FormResource& r)
     return flags.setFlag(Qt::WindowStaysOnTopHint, r.FormStyle == TFormStyle::fsStayOnTop);
 }
 
-// The rows of a list as high as the design has them, drawn as the style
-// draws them.
+// A list's rows as high as the design has them, drawn as the style has them.
 class RowHeight : public QAbstractItemDelegate {
 public:
     RowHeight(QAbstractItemDelegate* style, int height, QObject* parent)
@@ -100,9 +99,8 @@ Window::Window(const FormResource& resource, TForm& events) : resource_(resource
     setFixedSize(Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight));
 }
 
-// The design resolution against the screen's logical one: Qt already maps
-// device pixels to logical ones, and the logical resolution is where the
-// desktop's font size setting (Xft.dpi) shows.
+// Against the screen's logical resolution: Qt maps device pixels to logical
+// ones, and the desktop's font size setting (Xft.dpi) shows there.
 int Window::Scaled(int design) const
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -118,8 +116,7 @@ QRect Window::Scaled(const TRect& r) const
 
 QFont Window::FontOf(const TFont& font) const
 {
-    // A family the machine lacks goes to fontconfig's choice for a sans
-    // face (DejaVu Sans on a bare Debian).
+    // A family the machine lacks goes to fontconfig's sans (DejaVu Sans).
     QFont f(QString::fromStdString(font.Name));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(std::max(1, Scaled(font.Height)));
@@ -146,9 +143,8 @@ void Window::PlaceInTabOrder(QWidget* control, int position)
     tabOrder_.emplace_back(position, control);
     std::stable_sort(tabOrder_.begin(), tabOrder_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    // The chain is a ring: Qt leaves it alone where the order already holds
-    // going round it, so which control comes first after the window is set
-    // by the focus on activation.
+    // The chain is a ring (Qt leaves it alone where the order holds going
+    // round it): the focus on activation decides which control is first.
     for (std::size_t i = 1; i < tabOrder_.size(); ++i)
         QWidget::setTabOrder(tabOrder_[i - 1].second, tabOrder_[i].second);
 }
@@ -160,10 +156,9 @@ void Window::FocusFirstInTabOrder()
 }
 
 // The frame goes in the middle of the desktop (move places the frame). On
-// X11 the window manager tells the frame's size only once it has framed the
-// window: until then the client area stands in for it, and the window is
-// centred again as soon as the frame is known (once: then it stays where
-// the user puts it).
+// X11 its size is known only once the window manager has framed the window:
+// until then the client area stands in, and the window is centred again,
+// once, as soon as the frame is known.
 void Window::CentreFrame()
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -281,9 +276,8 @@ private:
     QTimer timer_;
 };
 
-// The status icon, for panels that show status icons rather than the icon
-// names of windows (a status-notifier host, or an X11 system tray), owned by
-// the window it stands for. A click brings the window back and raises it;
+// The status icon, for panels that show status icons rather than window icon
+// names, owned by its window: a click brings the window back and raises it;
 // its menu's Quit asks the window to close, as the close box does.
 QSystemTrayIcon* MakeTrayIcon(QWidget& window)
 {
@@ -322,9 +316,8 @@ char* qtArgv[] = {qtProgramName, nullptr};
 
 }  // namespace
 
-// The desktop shows the program by its main window's icon name (taskbars,
-// icon boxes) and by its status icon's tooltip, while the window keeps its
-// caption.
+// The desktop shows the title as the main window's icon name (taskbars, icon
+// boxes) and the status icon's tooltip; the window keeps its caption.
 class Application : public ApplicationPeer {
 public:
     Application()

@@ -1,23 +1,19 @@
-// Lists: a "COMBOBOX" child of the form, and the change event taken from
-// the notifications it sends.
-//
-// CBN_SELCHANGE comes for every change of the selection the user makes
-// (arrow keys, typing, the wheel, picking another item from the open list)
-// and never for CB_SETCURSEL. It does not come when the user opens the list
-// and picks the item that is selected already; that pick shows only as
-// CBN_SELENDOK. Windows does not promise the order of CBN_SELCHANGE,
-// CBN_SELENDOK and CBN_CLOSEUP, so the pick is judged once all of them are
-// in: on closing, the list posts itself a check, which the message loop
-// runs after the notifications of that close.
+// Lists: a "COMBOBOX" child of the form, its change event taken from the
+// notifications it sends. CBN_SELCHANGE comes for every change of the
+// selection the user makes (arrow keys, typing, the wheel, another item
+// picked from the open list), never for CB_SETCURSEL, and not when the user
+// picks the item already selected: that pick shows only as CBN_SELENDOK.
+// Windows does not promise the order of CBN_SELCHANGE, CBN_SELENDOK and
+// CBN_CLOSEUP, so the pick is judged once all are in: on closing, the list
+// posts itself a check, which the loop runs after that close's notifications.
 #include "ui/win32/Win32WidgetSet.h"
 
 #include <algorithm>
 
 namespace Win32Forms {
 
-// Made once, with its style, font, row height, items and place in the tab
-// order; the font first, since a new font makes the control measure its
-// rows again.
+// Made once; the font before the row height, since a new font makes the
+// control measure its rows again.
 ComboBox::ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
                    Forms::TComboBox& events)
     : form_(form), events_(events), place_(form.Scaled(resource.Bounds)),

@@ -74,7 +74,6 @@ ATOM WindowClass()
         wc.lpfnWndProc = &WindowProc;
         wc.hInstance = ::GetModuleHandleW(nullptr);
         wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = nullptr;  // a form paints its background itself
         wc.lpszClassName = L"FormsWindow";
         return ::RegisterClassExW(&wc);
     }();

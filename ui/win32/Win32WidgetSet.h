@@ -52,7 +52,6 @@ protected:
 };
 
 // A window of the class, its messages going to target (none: DefWindowProc).
-// place is the whole window's.
 HWND CreateWindowFor(MessageTarget* target, DWORD exStyle, DWORD style, const std::wstring& text,
                      RECT place, HWND parent);
 // The target a window of the class was made for, or null.
@@ -168,7 +167,7 @@ public:
     HFONT Font() const { return font_.Get(); }
     COLORREF TextColor() const { return ColorRefOf(color_); }
     bool Transparent() const { return resource_.Transparent; }
-    // The DrawText format: alignment, layout, one line unless it wraps.
+    // The DrawText format.
     UINT DrawFlags() const;
 
     void Paint(HDC dc) const;
@@ -230,8 +229,7 @@ public:
     Timer(const Forms::TimerResource& resource, Forms::TTimer& events);
     ~Timer();
 
-    // The message-only window of the ticks, the timer's identifier on it,
-    // and the callback its WM_TIMER carries.
+    // The ticks' message-only window, the timer's id on it, its callback.
     HWND Handle() const { return window_; }
     UINT_PTR Id() const { return reinterpret_cast<UINT_PTR>(this); }
     static void CALLBACK Elapsed(HWND window, UINT message, UINT_PTR timer, DWORD time);
