@@ -7,27 +7,6 @@ namespace Forms {
 
 namespace {
 
-class HeadlessWidgetSet : public WidgetSet {
-    std::unique_ptr<ApplicationPeer> CreateApplication() override { return std::make_unique<Headless::App>(); }
-    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
-    {
-        return std::make_unique<Headless::Form>(r, events);
-    }
-    std::unique_ptr<LabelPeer> CreateLabel(FormPeer&, const LabelResource& r, const TFont& font) override
-    {
-        return std::make_unique<Headless::Label>(r, font);
-    }
-    std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer&, const ComboBoxResource& r, const TFont&,
-                                                 ComboBoxEvents& events) override
-    {
-        return std::make_unique<Headless::ComboBox>(r, events);
-    }
-    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
-    {
-        return std::make_unique<Headless::Timer>(r, events);
-    }
-};
-
 std::deque<std::function<void()>>& Queue()
 {
     static std::deque<std::function<void()>> queue;
@@ -36,9 +15,9 @@ std::deque<std::function<void()>>& Queue()
 
 }  // namespace
 
-std::unique_ptr<WidgetSet> CreateWidgetSet()
+std::unique_ptr<ApplicationPeer> CreateApplication()
 {
-    return std::make_unique<HeadlessWidgetSet>();
+    return std::make_unique<Headless::App>();
 }
 
 namespace Headless {
@@ -51,6 +30,16 @@ void Post(std::function<void()> event)
 void ClearPosted()
 {
     Queue().clear();
+}
+
+std::unique_ptr<LabelPeer> Form::CreateLabel(const LabelResource& r, const TFont& font)
+{
+    return std::make_unique<Label>(r, font);
+}
+
+std::unique_ptr<ComboBoxPeer> Form::CreateComboBox(const ComboBoxResource& r, const TFont&, TComboBox& events)
+{
+    return std::make_unique<ComboBox>(r, events);
 }
 
 bool Form::UserCloses()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,12 @@ namespace Forms::Headless {
 
 class Form : public FormPeer {
 public:
-    Form(const FormResource& resource, FormEvents& events) : resource(resource), events_(events) {}
+    Form(const FormResource& resource, TForm& events) : resource(resource), events_(events) {}
     void Show() override { visible = true; }
     void Hide() override { visible = false; }
+    std::unique_ptr<LabelPeer> CreateLabel(const LabelResource& r, const TFont& font) override;
+    std::unique_ptr<ComboBoxPeer> CreateComboBox(const ComboBoxResource& r, const TFont& font,
+                                                 TComboBox& events) override;
 
     // The user clicks the close box. Returns whether the window went.
     bool UserCloses();
@@ -28,7 +32,7 @@ public:
     bool visible = false;
 
 private:
-    FormEvents& events_;
+    TForm& events_;
 };
 
 class Label : public LabelPeer {
@@ -43,7 +47,7 @@ public:
 
 class ComboBox : public ComboBoxPeer {
 public:
-    ComboBox(const ComboBoxResource& resource, ComboBoxEvents& events) : items(resource.Items), events_(events) {}
+    ComboBox(const ComboBoxResource& resource, TComboBox& events) : items(resource.Items), events_(events) {}
     void SetItems(const std::vector<std::string>& utf8) override { items = utf8; itemIndex = -1; }
     void SetItemIndex(int i) override { itemIndex = i; }
 
@@ -55,14 +59,13 @@ public:
     int itemIndex = -1;
 
 private:
-    ComboBoxEvents& events_;
+    TComboBox& events_;
 };
 
 class Timer : public TimerPeer {
 public:
-    Timer(const TimerResource& resource, TimerEvents& events)
+    Timer(const TimerResource& resource, TTimer& events)
         : enabled(resource.Enabled), interval(resource.Interval), events_(events) {}
-    void SetEnabled(bool on) override { enabled = on; }
 
     // One period has passed: a tick when the timer runs.
     void Elapse();
@@ -71,11 +74,19 @@ public:
     int interval;
 
 private:
-    TimerEvents& events_;
+    TTimer& events_;
 };
 
 class App : public ApplicationPeer {
 public:
+    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, TForm& events) override
+    {
+        return std::make_unique<Form>(r, events);
+    }
+    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TTimer& events) override
+    {
+        return std::make_unique<Timer>(r, events);
+    }
     void SetTitle(const std::string& utf8) override { titles.push_back(utf8); }
     void SetMainForm(FormPeer* form) override { mainForm = static_cast<Form*>(form); }
     void Run() override;

@@ -7,8 +7,6 @@ using namespace Forms;
 // Sizes are pixels at 96 dots per inch, relative to the client area.
 const FormResource Form1Resource = {
     .Name = "Form1",
-    .Left = 198,
-    .Top = 135,
     .ClientWidth = 169,
     .ClientHeight = 96,
     .Caption = "DS1621/1624",
@@ -20,7 +18,6 @@ const FormResource Form1Resource = {
     .Font = {.Name = "MS Sans Serif", .Height = 11, .Bold = false,
              .Color = clWindowText, .Charset = DEFAULT_CHARSET},
     .PixelsPerInch = 96,
-    .TextHeight = 13,
     .OnCreate = "FormCreate",
     .OnClose = "FormClose",
     .Components = {
@@ -28,9 +25,6 @@ const FormResource Form1Resource = {
          .Settings = LabelResource{
              .Bounds = {8, 16, 153, 33},
              .Caption = kNoReading,
-             .AutoSize = false,
-             .Alignment = TAlignment::taCenter,
-             .Layout = TTextLayout::tlTop,
              .Transparent = true,
              .WordWrap = false,
              .Font = TFont{.Name = "Verdana", .Height = 21, .Bold = true,
@@ -40,9 +34,6 @@ const FormResource Form1Resource = {
          .Settings = LabelResource{
              .Bounds = {40, 80, 86, 13},
              .Caption = "Thermometer",
-             .AutoSize = false,
-             .Alignment = TAlignment::taCenter,
-             .Layout = TTextLayout::tlTop,
              .Transparent = false,
              .WordWrap = false,
              .Font = std::nullopt,  // the form's

@@ -1,8 +1,7 @@
 // A form resource: a form's own settings and its components in creation
-// order, written as data once per form, and the small value types it is
-// written in. TForm::ReadForm applies it: first the form's settings, then
-// each component with its settings, then Loaded for every component, then
-// OnCreate; a backend makes each peer from its part in one go.
+// order, as data, and the value types it is written in. TForm::ReadForm
+// applies it: the form's settings, each component, Loaded for every
+// component, then OnCreate. Labels centre their text at the top.
 //
 // Events are named by handler ("Timer1Timer"); components by the name of the
 // form's field that receives them. Both are looked up in the form's
@@ -54,40 +53,28 @@ struct TRect {
     int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+// The frames, places and list styles this program's forms have.
 enum class TFormBorderStyle : std::uint8_t {
-    bsSizeable,  // resizable, full title bar
-    bsDialog,    // fixed size, dialog frame, title bar with a close box only
+    bsDialog,  // fixed size, dialog frame, no minimise or maximise box
+};
+enum class TPosition : std::uint8_t {
+    poDesktopCenter,  // the frame centred on the desktop when first shown
+};
+enum class TComboBoxStyle : std::uint8_t {
+    csDropDownList,  // pick only: the text is always the selected item
 };
 
 // The boxes of the title bar, as flags.
 using TBorderIcons = std::uint8_t;
 inline constexpr TBorderIcons biSystemMenu = 1;  // the system menu and close box
-inline constexpr TBorderIcons biMinimize = 2;
-inline constexpr TBorderIcons biMaximize = 4;
 
 enum class TFormStyle : std::uint8_t { fsNormal, fsStayOnTop };
 
-enum class TPosition : std::uint8_t {
-    poDesigned,       // Left and Top as designed
-    poDesktopCenter,  // centred on the desktop when first shown
-};
-
-enum class TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
-enum class TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
-
-enum class TComboBoxStyle : std::uint8_t {
-    csDropDown,      // editable text with a list
-    csDropDownList,  // pick only: the text is always the selected item
-};
-
-enum class TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
+enum class TCloseAction : std::uint8_t { caNone, caHide };
 
 struct LabelResource {
     TRect Bounds;
     std::string Caption;
-    bool AutoSize = true;
-    TAlignment Alignment = TAlignment::taLeftJustify;
-    TTextLayout Layout = TTextLayout::tlTop;
     bool Transparent = false;
     bool WordWrap = false;
     std::optional<TFont> Font;  // none: the form's font (ParentFont)
@@ -95,7 +82,7 @@ struct LabelResource {
 
 struct ComboBoxResource {
     TRect Bounds;
-    TComboBoxStyle Style = TComboBoxStyle::csDropDown;
+    TComboBoxStyle Style = TComboBoxStyle::csDropDownList;
     std::vector<std::string> Items;
     int ItemIndex = -1;
     int ItemHeight = 13;
@@ -117,19 +104,16 @@ struct ComponentResource {
 
 struct FormResource {
     std::string Name;
-    int Left = 0;
-    int Top = 0;
     int ClientWidth = 0;
     int ClientHeight = 0;
     std::string Caption;
-    TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;
-    TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TFormBorderStyle BorderStyle = TFormBorderStyle::bsDialog;
+    TBorderIcons BorderIcons = biSystemMenu;
     TFormStyle FormStyle = TFormStyle::fsNormal;
-    TPosition Position = TPosition::poDesigned;
+    TPosition Position = TPosition::poDesktopCenter;
     TColor Color = clBtnFace;
     TFont Font;
     int PixelsPerInch = 96;
-    int TextHeight = 13;  // the form font's text height at design time
     std::string OnCreate;
     std::string OnClose;
     std::vector<ComponentResource> Components;

@@ -41,14 +41,13 @@ void TComponent::DestroyComponents()
 
 TLabel::TLabel(TForm* Owner, const LabelResource& resource)
     : TComponent(Owner), caption_(resource.Caption),
-      peer_(Application->Widgets().CreateLabel(Owner->Peer(), resource,
-                                                resource.Font ? *resource.Font : Owner->Font()))
+      peer_(Owner->Peer().CreateLabel(resource, resource.Font ? *resource.Font : Owner->Font()))
 {
 }
 
 TComboBox::TComboBox(TForm* Owner, const ComboBoxResource& resource)
     : TComponent(Owner), items_(resource.Items), loadedIndex_(resource.ItemIndex),
-      peer_(Application->Widgets().CreateComboBox(Owner->Peer(), resource, Owner->Font(), *this))
+      peer_(Owner->Peer().CreateComboBox(resource, Owner->Font(), *this))
 {
 }
 
@@ -76,14 +75,13 @@ void TComboBox::DroppingDown()
 }
 
 TTimer::TTimer(TComponent* Owner, const TimerResource& resource)
-    : TComponent(Owner), enabled_(resource.Enabled), interval_(resource.Interval),
-      peer_(Application->Widgets().CreateTimer(resource, *this))
+    : TComponent(Owner), peer_(Application->Peer().CreateTimer(resource, *this))
 {
 }
 
 void TTimer::Tick()
 {
-    if (!EventsStopped() && enabled_ && OnTimer)
+    if (!EventsStopped() && OnTimer)
         OnTimer(this);
 }
 
@@ -131,7 +129,6 @@ bool TForm::Close()
         Application->Terminate();
     else
         Hide();
-    visible_ = false;
     return true;
 }
 
@@ -144,9 +141,8 @@ bool TForm::CloseRequest()
 
 void TForm::ReadForm(const FormResource& resource, const TPublished& published)
 {
-    SetName(resource.Name);
     resource_ = &resource;
-    peer_ = Application->Widgets().CreateForm(resource, *this);
+    peer_ = Application->Peer().CreateForm(resource, *this);
     OnCreate = published.NotifyEvent(resource.OnCreate);
     OnClose = published.CloseEvent(resource.OnClose);
     for (const ComponentResource& component : resource.Components)
@@ -174,7 +170,6 @@ void TForm::ReadComponent(const ComponentResource& resource, const TPublished& p
         timer->OnTimer = published.NotifyEvent(settings.OnTimer);
         created = timer;
     }
-    created->SetName(resource.Name);
     published.BindField(resource.Name, created);
 }
 
@@ -187,27 +182,20 @@ TApplication::~TApplication()
 {
     DestroyForms();
     peer_.reset();
-    widgets_.reset();
     Application = previous_;
 }
 
 ApplicationPeer& TApplication::Peer()
 {
-    if (!widgets_)
-        widgets_ = CreateWidgetSet();
-    if (!peer_) {
-        peer_ = widgets_->CreateApplication();
-        if (!title_.empty())
-            peer_->SetTitle(title_);
-    }
+    if (!peer_)
+        peer_ = CreateApplication();
     return *peer_;
 }
 
 void TApplication::SetTitle(const std::string& title)
 {
     title_ = title;
-    if (peer_)
-        peer_->SetTitle(title_);
+    Peer().SetTitle(title_);
 }
 
 void TApplication::FormCreated(TForm* form, std::function<void()> forget)
@@ -224,6 +212,7 @@ void TApplication::Run()
     if (mainForm_ && !terminated_) {
         mainForm_->Show();
         Peer().Run();
+        terminated_ = true;  // also where the loop ended by itself (log-off): no event runs a handler now
         mainForm_->Hide();
     }
     DestroyForms();
@@ -231,7 +220,6 @@ void TApplication::Run()
     // The toolkit goes with the last window, here and not at static
     // destruction, when the toolkit's own globals may be gone already.
     peer_.reset();
-    widgets_.reset();
 }
 
 void TApplication::DestroyForms()

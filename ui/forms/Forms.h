@@ -1,11 +1,9 @@
 // The form layer: the handful of VCL-style classes the thermometer window is
-// written against (TApplication, TForm, TLabel, TComboBox, TTimer). A form
-// and its components are made from the form resource, each with a peer of
-// the linked widget set (WidgetSet.h) that shows it; afterwards only what
-// changes at run time goes through them: a label's caption and hint, a
-// list's items and selection, the timer's Enabled, the application title.
-// The window's code and layout never see the toolkit. Strings are UTF-8
-// throughout.
+// written against. A form and its components are made from the form
+// resource, each with a peer of the linked widget set (WidgetSet.h); after
+// that only what changes at run time goes through them (a label's caption
+// and hint, a list's items and selection, the application title). The
+// window's code never sees the toolkit. Strings are UTF-8 throughout.
 #pragma once
 
 #include <functional>
@@ -53,8 +51,6 @@ public:
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 
-    const std::string& Name() const { return name_; }
-    void SetName(const std::string& name) { name_ = name; }
     // Called once the owner's whole resource has been read.
     virtual void Loaded() {}
 
@@ -64,7 +60,6 @@ protected:
 
 private:
     TComponent* owner_;
-    std::string name_;
     std::vector<TComponent*> components_;
 };
 
@@ -85,7 +80,7 @@ private:
     std::unique_ptr<LabelPeer> peer_;
 };
 
-class TComboBox : public TComponent, private ComboBoxEvents {
+class TComboBox : public TComponent {
 public:
     TComboBox(TForm* Owner, const ComboBoxResource& resource);
 
@@ -108,33 +103,30 @@ public:
     TNotifyEvent OnDropDown;
 
     ComboBoxPeer& Peer() { return *peer_; }
+    // From the peer: every selection the user makes (mouse or keyboard),
+    // also one of the item already selected, never one the program makes;
+    // and the user opening the list, before it shows its items.
+    void Selected(int index);
+    void DroppingDown();
 
 private:
-    void Selected(int index) override;
-    void DroppingDown() override;
-
     std::vector<std::string> items_;
     int itemIndex_ = -1;
     int loadedIndex_;
     std::unique_ptr<ComboBoxPeer> peer_;
 };
 
-// A periodic timer whose ticks come through the message loop.
-class TTimer : public TComponent, private TimerEvents {
+// A periodic timer whose ticks come through the message loop; it runs from
+// its creation when its resource enables it.
+class TTimer : public TComponent {
 public:
     TTimer(TComponent* Owner, const TimerResource& resource);
-    bool Enabled() const { return enabled_; }
-    // Starts (with a fresh period) or stops the timer.
-    void SetEnabled(bool enabled) { peer_->SetEnabled(enabled_ = enabled); }
-    int Interval() const { return interval_; }
     TNotifyEvent OnTimer;
     TimerPeer& Peer() { return *peer_; }
+    // From the peer, once per period; a tick due while a handler runs waits.
+    void Tick();
 
 private:
-    void Tick() override;
-
-    bool enabled_;
-    int interval_;
     std::unique_ptr<TimerPeer> peer_;
 };
 
@@ -174,7 +166,7 @@ private:
     std::map<std::string, TCloseEvent> close_;
 };
 
-class TForm : public TComponent, private FormEvents {
+class TForm : public TComponent {
 public:
     explicit TForm(TComponent* Owner) : TComponent(Owner) {}
     ~TForm() override;
@@ -182,9 +174,8 @@ public:
     // The form's own font, which its controls use unless they have one.
     const TFont& Font() const { return resource_->Font; }
 
-    bool Visible() const { return visible_; }
-    void Show() { peer_->Show(), visible_ = true; }
-    void Hide() { peer_->Hide(), visible_ = false; }
+    void Show() { peer_->Show(); }
+    void Hide() { peer_->Hide(); }
     // Asks to close, as the close box does: OnClose with caHide; unless the
     // handler made it caNone the form goes (true), and the main form ends
     // the application.
@@ -194,6 +185,9 @@ public:
     TCloseEvent OnClose;
 
     FormPeer& Peer() { return *peer_; }
+    // From the peer, once per close request of the user (close box, Alt+F4,
+    // the window menu's Close). True: the window may go.
+    bool CloseRequest();
 
 protected:
     // Reads the resource in its order: the form's settings (the window is
@@ -202,12 +196,10 @@ protected:
     void ReadForm(const FormResource& resource, const TPublished& published);
 
 private:
-    bool CloseRequest() override;
     void ReadComponent(const ComponentResource& resource, const TPublished& published);
 
     const FormResource* resource_ = nullptr;
     std::unique_ptr<FormPeer> peer_;
-    bool visible_ = false;
 };
 
 class TApplication : public TComponent {
@@ -232,21 +224,15 @@ public:
     {
         void* memory = ::operator new(sizeof(F));
         reference = static_cast<F*>(memory);
-        try {
-            ::new (memory) F(this);
-        } catch (...) {
-            reference = nullptr;
-            ::operator delete(memory);
-            throw;
-        }
+        ::new (memory) F(this);
         FormCreated(reference, [&reference] { reference = nullptr; });
     }
 
     TForm* MainForm() const { return mainForm_; }
 
     // Shows the main form and runs the message loop until the main form
-    // closes; then hides and destroys the forms and lets the widget set go.
-    // No handler runs after it.
+    // closes; then hides and destroys the forms and lets the toolkit go. No
+    // handler runs once the loop has ended.
     void Run();
 
     // Ends the message loop; events that are still queued are dropped.
@@ -258,8 +244,7 @@ public:
     }
     bool Terminated() const { return terminated_; }
 
-    // The widget set and the application's peer, made when first asked for.
-    WidgetSet& Widgets() { return Peer(), *widgets_; }
+    // The application's peer, made when first asked for.
     ApplicationPeer& Peer();
 
 private:
@@ -267,7 +252,6 @@ private:
     void DestroyForms();
 
     TApplication* previous_;
-    std::unique_ptr<WidgetSet> widgets_;
     std::unique_ptr<ApplicationPeer> peer_;
     std::string title_;
     TForm* mainForm_ = nullptr;

@@ -1,19 +1,18 @@
 // The backend interface of the form layer: a "widget set" puts the layer's
-// forms, labels, lists and timers on a real toolkit (Qt on Linux, the Win32
-// API on Windows) or on nothing at all (the headless set of the tests).
+// forms, labels, lists and timers on a toolkit (Qt on Linux, the Win32 API
+// on Windows) or on nothing at all (the headless set of the tests).
 //
-// A backend makes each peer once, from its whole resource, in the order the
-// layer asks: the creation order of the form resource, which is also the
-// stacking order. A window is made with its final frame and stacking. After
-// that only the setters below change anything. Positions, sizes and font
-// heights are design pixels at the form's PixelsPerInch; the backend scales
-// them to the screen's resolution and font size.
+// A backend makes each peer once, from its whole resource, in the creation
+// order of the form resource (also the stacking order), a window with its
+// final frame; after that only the setters below change anything. Sizes are
+// design pixels at the form's PixelsPerInch, scaled by the backend to the
+// screen's resolution and font size.
 //
-// Events reach the sink a peer was made with, only from the message loop,
-// never from inside a setter or another thread, and never once Run has
-// returned. Nothing a peer does takes messages from the queue, so no handler
-// is entered while another runs. A form that becomes active, every time,
-// gives the focus to its first control in tab order.
+// Events reach the object a peer was made for only from the message loop,
+// never from inside a setter or another thread. Nothing a peer does takes
+// messages from the queue, so no handler is entered while another runs. A
+// form that becomes active gives the focus to its first control in tab
+// order, every time.
 #pragma once
 
 #include <memory>
@@ -24,38 +23,10 @@
 
 namespace Forms {
 
-class FormEvents {
-public:
-    virtual ~FormEvents() = default;
-    // Once per close request of the user (close box, Alt+F4, the window
-    // menu's Close). True: the window may go.
-    virtual bool CloseRequest() = 0;
-};
-
-class ComboBoxEvents {
-public:
-    virtual ~ComboBoxEvents() = default;
-    // For every selection the user makes (mouse or keyboard), also one that
-    // picks the item already selected; never for one the program makes.
-    virtual void Selected(int index) = 0;
-    // As the user opens the list, before it shows its items.
-    virtual void DroppingDown() = 0;
-};
-
-class TimerEvents {
-public:
-    virtual ~TimerEvents() = default;
-    // Once per period while enabled; a tick that comes due while a handler
-    // runs waits for it.
-    virtual void Tick() = 0;
-};
-
-class FormPeer {
-public:
-    virtual ~FormPeer() = default;
-    virtual void Show() = 0;
-    virtual void Hide() = 0;
-};
+// The layer's objects a peer tells of the user's doings (Forms.h).
+class TForm;
+class TComboBox;
+class TTimer;
 
 class LabelPeer {
 public:
@@ -74,16 +45,29 @@ public:
     virtual void SetItemIndex(int index) = 0;
 };
 
+// Runs from its creation when its resource enables it, until it goes.
 class TimerPeer {
 public:
     virtual ~TimerPeer() = default;
-    // Starts the timer (again, with a fresh period) or stops it.
-    virtual void SetEnabled(bool enabled) = 0;
+};
+
+class FormPeer {
+public:
+    virtual ~FormPeer() = default;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // Its controls. font: the label's own or the form's. A list comes with
+    // its items, none selected yet.
+    virtual std::unique_ptr<LabelPeer> CreateLabel(const LabelResource& label, const TFont& font) = 0;
+    virtual std::unique_ptr<ComboBoxPeer> CreateComboBox(const ComboBoxResource& combo, const TFont& font,
+                                                         TComboBox& events) = 0;
 };
 
 class ApplicationPeer {
 public:
     virtual ~ApplicationPeer() = default;
+    virtual std::unique_ptr<FormPeer> CreateForm(const FormResource& form, TForm& events) = 0;
+    virtual std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& timer, TTimer& events) = 0;
     // What the desktop shows for the program (taskbar button, icon name);
     // each change reaches the window system at once, minimised or not.
     virtual void SetTitle(const std::string& utf8) = 0;
@@ -94,22 +78,9 @@ public:
     virtual void Quit() = 0;
 };
 
-class WidgetSet {
-public:
-    virtual ~WidgetSet() = default;
-    virtual std::unique_ptr<ApplicationPeer> CreateApplication() = 0;
-    virtual std::unique_ptr<FormPeer> CreateForm(const FormResource& form, FormEvents& events) = 0;
-    // font: the label's own or the form's. A list comes with its items, none
-    // selected yet; a timer runs from now on when its resource enables it.
-    virtual std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& label,
-                                                   const TFont& font) = 0;
-    virtual std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& combo,
-                                                         const TFont& font, ComboBoxEvents& events) = 0;
-    virtual std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& timer, TimerEvents& events) = 0;
-};
-
-// The widget set of this build. Each backend library defines it (a program
-// links exactly one): Qt, Win32, or the headless one.
-std::unique_ptr<WidgetSet> CreateWidgetSet();
+// The application peer of the widget set of this build, which makes all
+// other peers. Each backend library defines it (a program links exactly
+// one): Qt, Win32, or the headless one.
+std::unique_ptr<ApplicationPeer> CreateApplication();
 
 }  // namespace Forms

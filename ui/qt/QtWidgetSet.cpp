@@ -4,14 +4,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -19,7 +23,6 @@
 #include <memory>
 #include <string>
 
-#include "ui/qt/QtTrayIcon.h"
 #include "ui/qt/X11Hints.h"
 
 namespace QtForms {
@@ -50,32 +53,16 @@ void SetColor(QWidget& widget, QPalette::ColorRole role, TColor color)
     widget.setPalette(p);
 }
 
-// A dialog frame has a title bar with the close box alone; the flags also
-// keep the window manager from offering min/max where they are not wanted.
+// A dialog frame: a title bar with the close box alone, no min/max boxes.
 Qt::WindowFlags FlagsOf(const FormResource& r)
 {
-    const bool sizeable = r.BorderStyle == TFormBorderStyle::bsSizeable;
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     flags.setFlag(Qt::WindowSystemMenuHint, r.BorderIcons & biSystemMenu);
     flags.setFlag(Qt::WindowCloseButtonHint, r.BorderIcons & biSystemMenu);
-    flags.setFlag(Qt::WindowMinimizeButtonHint, sizeable && (r.BorderIcons & biMinimize));
-    flags.setFlag(Qt::WindowMaximizeButtonHint, sizeable && (r.BorderIcons & biMaximize));
     return flags.setFlag(Qt::WindowStaysOnTopHint, r.FormStyle == TFormStyle::fsStayOnTop);
 }
 
-Qt::Alignment AlignmentOf(TAlignment alignment, TTextLayout layout)
-{
-    const Qt::Alignment across = alignment == TAlignment::taCenter       ? Qt::AlignHCenter
-                                 : alignment == TAlignment::taRightJustify ? Qt::AlignRight
-                                                                           : Qt::AlignLeft;
-    const Qt::Alignment down = layout == TTextLayout::tlTop      ? Qt::AlignTop
-                               : layout == TTextLayout::tlCenter ? Qt::AlignVCenter
-                                                                 : Qt::AlignBottom;
-    return across | down;
-}
-
-// The rows of a list as high as the design has them, drawn as the style
-// draws them.
+// A list's rows as high as the design has them, drawn as the style has them.
 class RowHeight : public QAbstractItemDelegate {
 public:
     RowHeight(QAbstractItemDelegate* style, int height, QObject* parent)
@@ -101,7 +88,7 @@ private:
 
 }  // namespace
 
-Window::Window(const FormResource& resource, FormEvents& events) : resource_(resource), events_(events)
+Window::Window(const FormResource& resource, TForm& events) : resource_(resource), events_(events)
 {
     setWindowFlags(FlagsOf(resource_));
     setAttribute(Qt::WA_AlwaysShowToolTips);  // hints also while another window is active
@@ -109,16 +96,11 @@ Window::Window(const FormResource& resource, FormEvents& events) : resource_(res
     setAutoFillBackground(true);
     SetColor(*this, QPalette::Window, resource_.Color);
     setFont(FontOf(resource_.Font));
-    const QSize client(Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight));
-    if (resource_.BorderStyle == TFormBorderStyle::bsSizeable)
-        resize(client);
-    else
-        setFixedSize(client);
+    setFixedSize(Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight));
 }
 
-// The design resolution against the screen's logical one: Qt already maps
-// device pixels to logical ones, and the logical resolution is where the
-// desktop's font size setting (Xft.dpi) shows.
+// Against the screen's logical resolution: Qt maps device pixels to logical
+// ones, and the desktop's font size setting (Xft.dpi) shows there.
 int Window::Scaled(int design) const
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -134,8 +116,7 @@ QRect Window::Scaled(const TRect& r) const
 
 QFont Window::FontOf(const TFont& font) const
 {
-    // A family the machine lacks goes to fontconfig's choice for a sans
-    // face (DejaVu Sans on a bare Debian).
+    // A family the machine lacks goes to fontconfig's sans (DejaVu Sans).
     QFont f(QString::fromStdString(font.Name));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(std::max(1, Scaled(font.Height)));
@@ -143,22 +124,17 @@ QFont Window::FontOf(const TFont& font) const
     return f;
 }
 
-// The first show places the window: at its design place, or with its frame
-// in the middle of the desktop.
+// The first show puts the frame in the middle of the desktop.
 void Window::Show()
 {
     if (!std::exchange(shownBefore_, true)) {
         FocusFirstInTabOrder();
-        if (resource_.Position == TPosition::poDesktopCenter) {
-            winId();  // the platform window: where it can tell its frame already, it does
-            windowHandle()->installEventFilter(this);
-            centring_ = true;
-            CentreFrame();
-        } else {
-            move(Scaled(resource_.Left), Scaled(resource_.Top));
-        }
+        winId();  // the platform window: where it can tell its frame already, it does
+        windowHandle()->installEventFilter(this);
+        centring_ = true;
+        CentreFrame();
     }
-    X11::AllowMinimiseFromTaskbar(*this, resource_.BorderStyle, resource_.BorderIcons);
+    X11::AllowMinimiseFromTaskbar(*this, resource_.BorderIcons);
     show();
 }
 
@@ -167,9 +143,8 @@ void Window::PlaceInTabOrder(QWidget* control, int position)
     tabOrder_.emplace_back(position, control);
     std::stable_sort(tabOrder_.begin(), tabOrder_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    // The chain is a ring: Qt leaves it alone where the order already holds
-    // going round it, so which control comes first after the window is set
-    // by the focus on activation.
+    // The chain is a ring (Qt leaves it alone where the order holds going
+    // round it): the focus on activation decides which control is first.
     for (std::size_t i = 1; i < tabOrder_.size(); ++i)
         QWidget::setTabOrder(tabOrder_[i - 1].second, tabOrder_[i].second);
 }
@@ -181,10 +156,9 @@ void Window::FocusFirstInTabOrder()
 }
 
 // The frame goes in the middle of the desktop (move places the frame). On
-// X11 the window manager tells the frame's size only once it has framed the
-// window: until then the client area stands in for it, and the window is
-// centred again as soon as the frame is known (once: then it stays where
-// the user puts it).
+// X11 its size is known only once the window manager has framed the window:
+// until then the client area stands in, and the window is centred again,
+// once, as soon as the frame is known.
 void Window::CentreFrame()
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -223,8 +197,6 @@ void Window::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-namespace {
-
 class Label : public QLabel, public LabelPeer {
 public:
     Label(Window& form, const LabelResource& r, const TFont& font) : QLabel(&form)
@@ -233,7 +205,7 @@ public:
         setGeometry(form.Scaled(r.Bounds));
         setFont(form.FontOf(font));
         SetColor(*this, QPalette::WindowText, font.Color);
-        setAlignment(AlignmentOf(r.Alignment, r.Layout));
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         setAutoFillBackground(!r.Transparent);  // a QLabel draws nothing behind its text unless asked
         setWordWrap(r.WordWrap);
         SetCaption(r.Caption);
@@ -242,12 +214,16 @@ public:
     void SetHint(const std::string& utf8) override { setToolTip(QString::fromStdString(utf8)); }
 };
 
+std::unique_ptr<LabelPeer> Window::CreateLabel(const LabelResource& r, const TFont& font)
+{
+    return std::make_unique<Label>(*this, r, font);
+}
+
 class ComboBox : public QComboBox, public ComboBoxPeer {
 public:
-    ComboBox(Window& form, const ComboBoxResource& r, const TFont& font, ComboBoxEvents& events)
+    ComboBox(Window& form, const ComboBoxResource& r, const TFont& font, TComboBox& events)
         : QComboBox(&form), events_(events)
     {
-        setEditable(r.Style == TComboBoxStyle::csDropDown);
         setFocusPolicy(Qt::StrongFocus);
         setGeometry(form.Scaled(r.Bounds));
         setFont(form.FontOf(font));
@@ -273,39 +249,75 @@ public:
     }
 
 private:
-    ComboBoxEvents& events_;
+    TComboBox& events_;
 };
+
+std::unique_ptr<ComboBoxPeer> Window::CreateComboBox(const ComboBoxResource& r, const TFont& font,
+                                                     TComboBox& events)
+{
+    return std::make_unique<ComboBox>(*this, r, font, events);
+}
+
+namespace {
 
 class Timer : public TimerPeer {
 public:
-    Timer(const TimerResource& r, TimerEvents& events)
+    Timer(const TimerResource& r, TTimer& events)
     {
         // Never early: a tick reads a conversion started one period before.
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(r.Interval);
         QObject::connect(&timer_, &QTimer::timeout, [&events] { events.Tick(); });
-        SetEnabled(r.Enabled);
-    }
-    void SetEnabled(bool enabled) override
-    {
-        if (enabled && timer_.interval() > 0)
+        if (r.Enabled && r.Interval > 0)
             timer_.start();
-        else
-            timer_.stop();
     }
 
 private:
     QTimer timer_;
 };
 
+// The status icon, for panels that show status icons rather than window icon
+// names, owned by its window: a click brings the window back and raises it;
+// its menu's Quit asks the window to close, as the close box does.
+QSystemTrayIcon* MakeTrayIcon(QWidget& window)
+{
+    // On X11 Qt watches for a system tray and docks the icon in one that
+    // starts later; elsewhere there is one now or none.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && QApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* tray = new QSystemTrayIcon(QApplication::windowIcon(), &window);
+    auto* menu = new QMenu(&window);
+    menu->addAction(QStringLiteral("Quit"), &window, &QWidget::close);
+    tray->setContextMenu(menu);
+    QObject::connect(tray, &QSystemTrayIcon::activated, &window, [&window](QSystemTrayIcon::ActivationReason why) {
+        if (why != QSystemTrayIcon::Trigger)
+            return;
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.raise();
+        window.activateWindow();
+    });
+    tray->show();
+    return tray;
+}
+
+// A tooltip keeps the text it opened with: the icon's, open under the
+// pointer, takes the new one in place.
+void SetTrayToolTip(QSystemTrayIcon& tray, const QString& text)
+{
+    if (QToolTip::isVisible() && QToolTip::text() == tray.toolTip())
+        QToolTip::showText(QCursor::pos(), text);
+    tray.setToolTip(text);
+}
+
 // The program takes nothing from its command line; Qt gets a bare one.
 int qtArgc = 1;
 char qtProgramName[] = "ds162x-thermometer";
 char* qtArgv[] = {qtProgramName, nullptr};
 
-// The desktop shows the program by its main window's icon name (taskbars,
-// icon boxes) and by its status icon's tooltip, while the window keeps its
-// caption.
+}  // namespace
+
+// The desktop shows the title as the main window's icon name (taskbars, icon
+// boxes) and the status icon's tooltip; the window keeps its caption.
 class Application : public ApplicationPeer {
 public:
     Application()
@@ -314,6 +326,14 @@ public:
             app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(QIcon(QPixmap(ds162x_thermometer_xpm)));
+    }
+    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, TForm& events) override
+    {
+        return std::make_unique<Window>(r, events);
+    }
+    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TTimer& events) override
+    {
+        return std::make_unique<Timer>(r, events);
     }
     void SetTitle(const std::string& utf8) override
     {
@@ -354,32 +374,9 @@ private:
     bool quit_ = false;
 };
 
-class QtWidgetSet : public Forms::WidgetSet {
-    std::unique_ptr<ApplicationPeer> CreateApplication() override { return std::make_unique<Application>(); }
-    std::unique_ptr<FormPeer> CreateForm(const FormResource& r, FormEvents& events) override
-    {
-        return std::make_unique<Window>(r, events);
-    }
-    std::unique_ptr<LabelPeer> CreateLabel(FormPeer& form, const LabelResource& r, const TFont& font) override
-    {
-        return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
-    }
-    std::unique_ptr<ComboBoxPeer> CreateComboBox(FormPeer& form, const ComboBoxResource& r, const TFont& font,
-                                                 ComboBoxEvents& events) override
-    {
-        return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
-    }
-    std::unique_ptr<TimerPeer> CreateTimer(const TimerResource& r, TimerEvents& events) override
-    {
-        return std::make_unique<Timer>(r, events);
-    }
-};
-
-}  // namespace
-
 }  // namespace QtForms
 
-std::unique_ptr<Forms::WidgetSet> Forms::CreateWidgetSet()
+std::unique_ptr<Forms::ApplicationPeer> Forms::CreateApplication()
 {
-    return std::make_unique<QtForms::QtWidgetSet>();
+    return std::make_unique<QtForms::Application>();
 }

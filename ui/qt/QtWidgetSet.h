@@ -8,16 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include "ui/forms/WidgetSet.h"
+#include "ui/forms/Forms.h"
 
 namespace QtForms {
 
 class Window : public QWidget, public Forms::FormPeer {
 public:
-    Window(const Forms::FormResource& resource, Forms::FormEvents& events);
+    Window(const Forms::FormResource& resource, Forms::TForm& events);
 
     void Show() override;
     void Hide() override { hide(); }
+    std::unique_ptr<Forms::LabelPeer> CreateLabel(const Forms::LabelResource& r, const Forms::TFont& font) override;
+    std::unique_ptr<Forms::ComboBoxPeer> CreateComboBox(const Forms::ComboBoxResource& r, const Forms::TFont& font,
+                                                        Forms::TComboBox& events) override;
 
     // Design pixels to this screen's pixels.
     int Scaled(int design) const;
@@ -37,7 +40,7 @@ private:
     void FocusFirstInTabOrder();
 
     const Forms::FormResource& resource_;
-    Forms::FormEvents& events_;
+    Forms::TForm& events_;
     bool shownBefore_ = false;
     bool centring_ = false;  // until the frame is known and centred
     std::vector<std::pair<int, QWidget*>> tabOrder_;

@@ -15,10 +15,9 @@ namespace QtForms::X11 {
 // be minimised, and no repaint would carry it.
 void ShowIconName(QWidget& window, const QString& name);
 
-// The frame's buttons are one thing, what the window manager may do with the
-// window another: a dialog frame shows no minimise box, yet the program is
-// minimised from its taskbar entry. Qt ties the two together in the Motif
-// hints, so they are written again here, before the window is mapped.
-void AllowMinimiseFromTaskbar(QWidget& window, Forms::TFormBorderStyle style, Forms::TBorderIcons icons);
+// A dialog frame shows no minimise box, yet the program is minimised from
+// its taskbar entry: Qt ties the boxes and the functions together in the
+// Motif hints, so they are written again here, before the window is mapped.
+void AllowMinimiseFromTaskbar(QWidget& window, Forms::TBorderIcons icons);
 
 }  // namespace QtForms::X11

@@ -1,31 +1,25 @@
-// Lists: a "COMBOBOX" child of the form, and the change event taken from
-// the notifications it sends.
-//
-// CBN_SELCHANGE comes for every change of the selection the user makes
-// (arrow keys, typing, the wheel, picking another item from the open list)
-// and never for CB_SETCURSEL. It does not come when the user opens the list
-// and picks the item that is selected already; that pick shows only as
-// CBN_SELENDOK. Windows does not promise the order of CBN_SELCHANGE,
-// CBN_SELENDOK and CBN_CLOSEUP, so the pick is judged once all of them are
-// in: on closing, the list posts itself a check, which the message loop
-// runs after the notifications of that close.
+// Lists: a "COMBOBOX" child of the form, its change event taken from the
+// notifications it sends. CBN_SELCHANGE comes for every change of the
+// selection the user makes (arrow keys, typing, the wheel, another item
+// picked from the open list), never for CB_SETCURSEL, and not when the user
+// picks the item already selected: that pick shows only as CBN_SELENDOK.
+// Windows does not promise the order of CBN_SELCHANGE, CBN_SELENDOK and
+// CBN_CLOSEUP, so the pick is judged once all are in: on closing, the list
+// posts itself a check, which the loop runs after that close's notifications.
 #include "ui/win32/Win32WidgetSet.h"
 
 #include <algorithm>
 
 namespace Win32Forms {
 
-// Made once, with its style, font, row height, items and place in the tab
-// order; the font first, since a new font makes the control measure its
-// rows again.
+// Made once; the font before the row height, since a new font makes the
+// control measure its rows again.
 ComboBox::ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
-                   Forms::ComboBoxEvents& events)
+                   Forms::TComboBox& events)
     : form_(form), events_(events), place_(form.Scaled(resource.Bounds)),
       itemHeight_(form.Scaled(resource.ItemHeight)), font_(font, form.PixelsPerInch())
 {
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
-                        (resource.Style == Forms::TComboBoxStyle::csDropDownList ? CBS_DROPDOWNLIST
-                                                                                 : CBS_DROPDOWN | CBS_AUTOHSCROLL);
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
     window_ = ::CreateWindowExW(0, L"COMBOBOX", L"", style, place_.left, place_.top, place_.right - place_.left,
                                 place_.bottom - place_.top, form_.Handle(),
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(form_.NextControlId())),
@@ -34,6 +28,12 @@ ComboBox::ComboBox(Window& form, const Forms::ComboBoxResource& resource, const 
     ::SendMessageW(window_, CB_SETITEMHEIGHT, 0, itemHeight_);
     SetItems(resource.Items);
     form_.Add(this, resource.TabOrder);
+}
+
+std::unique_ptr<Forms::ComboBoxPeer> Window::CreateComboBox(const Forms::ComboBoxResource& r,
+                                                           const Forms::TFont& font, Forms::TComboBox& events)
+{
+    return std::make_unique<ComboBox>(*this, r, font, events);
 }
 
 ComboBox::~ComboBox()
@@ -64,14 +64,12 @@ void ComboBox::Notify(WORD code)
     case CBN_DROPDOWN:
         reportedSinceDropDown_ = false;
         confirmed_ = false;
-        if (EventsOpen())
-            events_.DroppingDown();
+        events_.DroppingDown();
         return;
     case CBN_SELCHANGE:
         reportedSinceDropDown_ = true;
         itemIndex_ = CurrentSelection();
-        if (EventsOpen())
-            events_.Selected(itemIndex_);
+        events_.Selected(itemIndex_);
         return;
     case CBN_SELENDOK:
         confirmed_ = true;
@@ -101,8 +99,7 @@ void ComboBox::CheckPick()
     if (!pick)
         return;
     itemIndex_ = current;
-    if (EventsOpen())
-        events_.Selected(itemIndex_);
+    events_.Selected(itemIndex_);
 }
 
 }  // namespace Win32Forms

@@ -7,33 +7,25 @@
 
 namespace Win32Forms {
 
-using Forms::TFormBorderStyle;
-
-// Made once, with its final frame: the design client size, scaled, with the
-// frame around it, owned by the application window. Placed when it first
-// shows.
-Window::Window(const Forms::FormResource& resource, Forms::FormEvents& events)
-    : resource_(resource), events_(events), font_(resource.Font, resource.PixelsPerInch)
+// Made once, with its final frame around the scaled client size, owned by
+// the application window. Placed when it first shows.
+Window::Window(Application& app, const Forms::FormResource& resource, Forms::TForm& events)
+    : app_(app), resource_(resource), events_(events), font_(resource.Font, resource.PixelsPerInch)
 {
     RECT frame{0, 0, Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight)};
     ::AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
-    Application* app = Application::Current();
-    window_ = CreateWindowFor(this, ExStyle(), Style(), Wide(resource_.Caption), frame,
-                              app ? app->Handle() : nullptr);
+    window_ = CreateWindowFor(this, ExStyle(), Style(), Wide(resource_.Caption), frame, app_.Handle());
     SetProgramIcons(window_);
     // The lists use the form's font unless they have one.
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
-    // A window that cannot change its size offers neither Size nor the
-    // minimise and maximise commands; what is left is Move and Close.
-    HMENU menu = ::GetSystemMenu(window_, FALSE);
-    if (menu && resource_.BorderStyle == TFormBorderStyle::bsDialog)
+    // A dialog frame's window menu has Move and Close alone.
+    if (HMENU menu = ::GetSystemMenu(window_, FALSE))
         for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
             ::DeleteMenu(menu, command, MF_BYCOMMAND);
-    // One tooltip control for the labels' hints, topmost as the form is and
-    // shown while it is inactive too; it watches the form's mouse messages
-    // itself (each tool is TTF_SUBCLASS). It goes with the form. Its class
-    // is comctl32's, loaded with the window as the manifest's common
-    // controls 6 have it, as for the lists: the program imports no comctl32.
+    // The labels' hints: one tooltip control, topmost as the form, shown
+    // while it is inactive too, watching the form's mouse itself (each tool
+    // is TTF_SUBCLASS). Its class comes with the manifest's common controls
+    // 6, as the lists' does: the program imports no comctl32.
     tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                  ::GetModuleHandleW(nullptr), nullptr);
@@ -45,35 +37,25 @@ RECT Window::Scaled(const Forms::TRect& r) const
     return RECT{left, top, left + Scaled(r.Width), top + Scaled(r.Height)};
 }
 
-// bsDialog: caption and dialog frame, no sizing border, at most the close box
-// (the system menu). bsSizeable takes the minimise and maximise boxes that
-// the border icons ask for.
+// The dialog frame: caption, no sizing border, at most the close box (the
+// system menu).
 DWORD Window::Style() const
 {
-    const Forms::TBorderIcons icons = resource_.BorderIcons;
-    DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_CAPTION;
-    style |= (icons & Forms::biSystemMenu) ? WS_SYSMENU : 0;
-    if (resource_.BorderStyle == TFormBorderStyle::bsSizeable) {
-        style |= WS_THICKFRAME;
-        style |= (icons & Forms::biMinimize) ? WS_MINIMIZEBOX : 0;
-        style |= (icons & Forms::biMaximize) ? WS_MAXIMIZEBOX : 0;
-    }
-    return style;
+    const DWORD menu = (resource_.BorderIcons & Forms::biSystemMenu) ? WS_SYSMENU : 0;
+    return WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_CAPTION | menu;
 }
 
 DWORD Window::ExStyle() const
 {
-    DWORD ex = resource_.FormStyle == Forms::TFormStyle::fsStayOnTop ? WS_EX_TOPMOST : 0;
-    if (resource_.BorderStyle == TFormBorderStyle::bsDialog)
-        ex |= WS_EX_DLGMODALFRAME;
-    return ex | WS_EX_WINDOWEDGE;
+    const DWORD top = resource_.FormStyle == Forms::TFormStyle::fsStayOnTop ? WS_EX_TOPMOST : 0;
+    return top | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
 }
 
 void Window::Show()
 {
-    Application* app = Application::Current();
-    if (app && app->MainForm() == this)
-        app->ShowTaskbarButton();
+    // The main form shows: so does the taskbar button.
+    if (app_.MainForm() == this && !::IsWindowVisible(app_.Handle()))
+        ::ShowWindow(app_.Handle(), SW_SHOWNORMAL);
     PlaceOnFirstShow();
     ::ShowWindow(window_, SW_SHOW);
 }
@@ -86,11 +68,9 @@ void Window::PlaceOnFirstShow()
         return;
     RECT r{};
     ::GetWindowRect(window_, &r);
-    int left = Scaled(resource_.Left), top = Scaled(resource_.Top);
-    if (resource_.Position == Forms::TPosition::poDesktopCenter) {
-        left = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + (::GetSystemMetrics(SM_CXVIRTUALSCREEN) - (r.right - r.left)) / 2;
-        top = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + (::GetSystemMetrics(SM_CYVIRTUALSCREEN) - (r.bottom - r.top)) / 2;
-    }
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + (::GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
+    const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + (::GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
     ::SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -119,16 +99,6 @@ ComboBox* Window::ComboBoxOf(HWND control) const
     for (const auto& [order, combo] : combos_)
         if (control && combo->Handle() == control)
             return combo;
-    return nullptr;
-}
-
-HWND Window::FirstInTabOrder() const
-{
-    for (HWND child = ::GetWindow(window_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        const auto style = ::GetWindowLongPtrW(child, GWL_STYLE);
-        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED))
-            return child;
-    }
     return nullptr;
 }
 
@@ -173,26 +143,22 @@ LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             break;
         [[fallthrough]];
     case WM_SETFOCUS:
-        if (HWND first = FirstInTabOrder()) {
+        if (HWND first = ::GetNextDlgTabItem(window, nullptr, FALSE)) {
             ::SetFocus(first);
             return 0;
         }
         break;
     case WM_SYSCOMMAND:
         // The main form minimises the way its taskbar button does.
-        if (Application* app = Application::Current();
-            (wParam & 0xFFF0) == SC_MINIMIZE && app && app->MainForm() == this) {
-            ::SendMessageW(app->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && app_.MainForm() == this) {
+            ::SendMessageW(app_.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
             return 0;
         }
         break;
     case WM_CLOSE:
-        // The close box, Alt+F4 and the window menu's Close all end up here,
-        // as does Close on the taskbar button's menu (through the
-        // application window). The form layer decides what happens to the
-        // window; it is never destroyed here.
-        if (EventsOpen())
-            events_.CloseRequest();
+        // The close box, Alt+F4, the window menu's and the taskbar button's
+        // Close. The form layer decides what happens; nothing is destroyed.
+        events_.CloseRequest();
         return 0;
     default:
         break;
@@ -200,23 +166,20 @@ LRESULT Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+std::unique_ptr<Forms::LabelPeer> Window::CreateLabel(const Forms::LabelResource& r, const Forms::TFont& font)
+{
+    return std::make_unique<Label>(*this, r, font);
+}
+
 Label::Label(Window& form, const Forms::LabelResource& resource, const Forms::TFont& font)
     : form_(form), resource_(resource), bounds_(form.Scaled(resource.Bounds)), text_(Wide(resource.Caption)),
       color_(font.Color), font_(font, form.PixelsPerInch())
 {
     form_.Add(this);
-    Invalidate();
-}
-
-Label::~Label()
-{
-    Invalidate();
-    form_.Remove(this);
 }
 
 // The label's rectangle is a tool of the form's tooltip control (in the size
-// every comctl32 version takes), added with the first hint, its text replaced
-// after that.
+// every comctl32 version takes), added with the first hint, updated after.
 void Label::SetHint(const std::string& utf8)
 {
     std::wstring text = Wide(utf8);
@@ -226,18 +189,11 @@ void Label::SetHint(const std::string& utf8)
     hinted_ = true;
 }
 
-// One line, placed by DrawText itself; wrapped lines start at the top, where
-// DrawText puts them. No prefix characters: an "&" is shown as it is.
+// Centred at the top, on one line unless it wraps. No prefix characters: an
+// "&" is shown as it is.
 UINT Label::DrawFlags() const
 {
-    using Forms::TAlignment, Forms::TTextLayout;
-    const UINT across = resource_.Alignment == TAlignment::taCenter         ? DT_CENTER
-                        : resource_.Alignment == TAlignment::taRightJustify ? DT_RIGHT
-                                                                            : DT_LEFT;
-    const UINT down = resource_.Layout == TTextLayout::tlTop      ? DT_TOP
-                      : resource_.Layout == TTextLayout::tlCenter ? DT_VCENTER
-                                                                  : DT_BOTTOM;
-    return DT_NOPREFIX | DT_EXPANDTABS | across | (resource_.WordWrap ? DT_WORDBREAK | DT_TOP : DT_SINGLELINE | down);
+    return DT_NOPREFIX | DT_EXPANDTABS | DT_CENTER | DT_TOP | (resource_.WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
 }
 
 // Opaque, a label fills its rectangle with the form's colour first;
@@ -248,14 +204,13 @@ void Label::Paint(HDC dc) const
         ::SetDCBrushColor(dc, form_.BackgroundColor());
         ::FillRect(dc, &bounds_, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
     }
-    HGDIOBJ oldFont = ::SelectObject(dc, font_.Get());
-    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldColor = ::SetTextColor(dc, TextColor());
+    const int saved = ::SaveDC(dc);
+    ::SelectObject(dc, font_.Get());
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, TextColor());
     RECT r = bounds_;
     ::DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &r, DrawFlags());
-    ::SetTextColor(dc, oldColor);
-    ::SetBkMode(dc, oldMode);
-    ::SelectObject(dc, oldFont);
+    ::RestoreDC(dc, saved);
 }
 
 }  // namespace Win32Forms

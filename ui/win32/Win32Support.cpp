@@ -8,8 +8,6 @@ namespace Win32Forms {
 
 std::wstring Wide(const std::string& utf8)
 {
-    if (utf8.empty())
-        return {};
     const int size = static_cast<int>(utf8.size());
     const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
@@ -75,10 +73,7 @@ ATOM WindowClass()
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &WindowProc;
         wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.hIcon = ProgramIcon(SM_CXICON);
-        wc.hIconSm = ProgramIcon(SM_CXSMICON);
         wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = nullptr;  // a form paints its background itself
         wc.lpszClassName = L"FormsWindow";
         return ::RegisterClassExW(&wc);
     }();
@@ -110,8 +105,6 @@ MessageTarget* TargetOf(HWND window)
 
 void DestroyWindowOf(HWND window)
 {
-    if (!window)
-        return;
     ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     ::DestroyWindow(window);
 }

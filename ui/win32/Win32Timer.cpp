@@ -1,26 +1,32 @@
 // Timers: a window timer on a message-only window of the timer's own. The
-// system posts WM_TIMER when a period has passed and the queue is otherwise
-// idle, so a tick comes through the message loop, never inside a handler,
-// and one that comes due while a handler runs waits for it. DispatchMessage
-// hands the WM_TIMER to Elapsed, the timer's callback: the timer's identifier
-// is the Timer itself, and its window goes with it.
+// system posts WM_TIMER when a period has passed and the queue is idle, so a
+// tick comes through the message loop and one due while a handler runs waits
+// for it. DispatchMessage hands it to Elapsed; the timer's identifier is the
+// Timer itself.
 //
 // Never early: a tick reads a conversion started one period before. The
-// window timer counts in the system's clock ticks (about 15.6 ms), so its
-// WM_TIMER can come up to one of them before the period is over (and anyone
-// may post one). Ticks are due at start + k periods on the steady clock; a
-// WM_TIMER before that only re-arms the timer for what is left.
+// window timer counts in clock ticks (about 15.6 ms), so its WM_TIMER can
+// come up to one of them early (and anyone may post one). Ticks are due at
+// start + k periods on the steady clock; an earlier WM_TIMER only re-arms
+// the timer for what is left.
 #include "ui/win32/Win32WidgetSet.h"
 
 #include <algorithm>
 
 namespace Win32Forms {
 
-Timer::Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events)
+Timer::Timer(const Forms::TimerResource& resource, Forms::TTimer& events)
     : events_(events), interval_(std::chrono::milliseconds(resource.Interval)),
-      window_(CreateWindowFor(nullptr, 0, 0, L"", RECT{}, HWND_MESSAGE))
+      window_(CreateWindowFor(nullptr, 0, 0, L"", RECT{}, HWND_MESSAGE)), due_(Clock::now() + interval_)
 {
-    SetEnabled(resource.Enabled);
+    if (resource.Enabled && interval_.count() > 0)
+        Arm(interval_);
+}
+
+std::unique_ptr<Forms::TimerPeer> Application::CreateTimer(const Forms::TimerResource& r,
+                                                          Forms::TTimer& events)
+{
+    return std::make_unique<Timer>(r, events);
 }
 
 Timer::~Timer()
@@ -29,19 +35,11 @@ Timer::~Timer()
     DestroyWindowOf(window_);
 }
 
-// SetTimer on a running timer starts its period afresh.
-void Timer::SetEnabled(bool enabled)
-{
-    ::KillTimer(window_, Id());
-    due_ = Clock::now() + interval_;
-    running_ = enabled && interval_.count() > 0 && Arm(interval_);
-}
-
-bool Timer::Arm(Clock::duration wait)
+void Timer::Arm(Clock::duration wait)
 {
     const auto ms = std::max<long long>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(),
                                         USER_TIMER_MINIMUM);
-    return ::SetTimer(window_, Id(), static_cast<UINT>(ms), &Timer::Elapsed) != 0;
+    ::SetTimer(window_, Id(), static_cast<UINT>(ms), &Timer::Elapsed);
 }
 
 bool Timer::Due()
@@ -61,7 +59,7 @@ bool Timer::Due()
 void CALLBACK Timer::Elapsed(HWND, UINT, UINT_PTR timer, DWORD)
 {
     auto* self = reinterpret_cast<Timer*>(timer);
-    if (self->running_ && self->Due() && EventsOpen())
+    if (self->Due())
         self->events_.Tick();
 }
 

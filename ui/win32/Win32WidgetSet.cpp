@@ -1,13 +1,10 @@
-// The widget set and the application window: the taskbar button, the
-// application title, minimising with the taskbar button, log-off, and the
-// message loop.
+// The application window (taskbar button, title, minimising, log-off) and
+// the message loop.
 #include "ui/win32/Win32WidgetSet.h"
 
 namespace Win32Forms {
 
 namespace {
-
-Application* current = nullptr;
 
 // Posted to the application window when it became active: the main form
 // takes over (the application window itself has nothing to show).
@@ -15,25 +12,24 @@ constexpr UINT kActivateMainForm = WM_APP + 1;
 
 }  // namespace
 
-Application* Application::Current() { return current; }
-bool EventsOpen() { return !current || !current->LoopEnded(); }
-
 Application::Application()
 {
-    current = this;
-    // Zero size, in the middle of the screen: it is never seen, only its
-    // taskbar button is. Caption, system menu and minimise box are what the
-    // button's menu offers.
+    // Zero size, in the middle of the screen: only its taskbar button is
+    // seen, whose menu offers what caption, system menu and minimise box do.
     const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
     window_ = CreateWindowFor(this, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
                               L"", RECT{x, y, x, y}, nullptr);
     SetProgramIcons(window_);
 
-    // The button's menu: Restore, Minimize and Close. The window has no size
-    // to change and no place worth moving to.
+    // The button's menu: Restore, Minimize and Close.
     if (HMENU menu = ::GetSystemMenu(window_, FALSE))
         for (UINT command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE})
             ::DeleteMenu(menu, command, MF_BYCOMMAND);
+}
+
+std::unique_ptr<Forms::FormPeer> Application::CreateForm(const Forms::FormResource& r, Forms::TForm& events)
+{
+    return std::make_unique<Window>(*this, r, events);
 }
 
 void Application::SetMainForm(Forms::FormPeer* form)
@@ -44,18 +40,12 @@ void Application::SetMainForm(Forms::FormPeer* form)
 Application::~Application()
 {
     DestroyWindowOf(window_);
-    if (current == this)
-        current = nullptr;
 }
 
-
 // Minimised with its taskbar button (SC_MINIMIZE, left to DefWindowProc),
-// the application window takes the forms it owns with it: the system hides
-// owned windows with their owner and shows them again when it is restored.
-// The timer is not touched: the button keeps showing each new title.
-//
-// Active itself (the taskbar button was clicked, or Alt+Tab chose it), the
-// application window hands the activation on to the main form.
+// the application window hides the forms it owns and shows them again when
+// restored; the timer runs on, so the button shows each new title. Active
+// itself (button clicked, Alt+Tab), it hands the activation to the main form.
 void Application::ActivateMainForm()
 {
     if (!mainForm_ || ::GetActiveWindow() != window_ || ::IsIconic(window_))
@@ -74,7 +64,6 @@ void Application::Run()
     while (!quit_ && ::GetMessageW(&message, nullptr, 0, 0) > 0)
         Dispatch(message);
     running_ = false;
-    loopEnded_ = true;
     // Left by Quit when the loop saw its flag first.
     ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
@@ -115,8 +104,6 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         if (mainForm_)
             ::SendMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
         return 0;
-    case WM_QUERYENDSESSION:
-        return TRUE;
     case WM_ENDSESSION:
         // The session ends (log-off, shut-down): so does the loop, with no
         // close request, so the form's OnClose does not run on this path.
@@ -129,37 +116,9 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// ---- the widget set ------------------------------------------------------------
-
-namespace {
-
-class Win32WidgetSet : public Forms::WidgetSet {
-    std::unique_ptr<Forms::ApplicationPeer> CreateApplication() override { return std::make_unique<Application>(); }
-    std::unique_ptr<Forms::FormPeer> CreateForm(const Forms::FormResource& r, Forms::FormEvents& events) override
-    {
-        return std::make_unique<Window>(r, events);
-    }
-    std::unique_ptr<Forms::LabelPeer> CreateLabel(Forms::FormPeer& form, const Forms::LabelResource& r,
-                                                  const Forms::TFont& font) override
-    {
-        return std::make_unique<Label>(dynamic_cast<Window&>(form), r, font);
-    }
-    std::unique_ptr<Forms::ComboBoxPeer> CreateComboBox(Forms::FormPeer& form, const Forms::ComboBoxResource& r,
-                                                        const Forms::TFont& font, Forms::ComboBoxEvents& events) override
-    {
-        return std::make_unique<ComboBox>(dynamic_cast<Window&>(form), r, font, events);
-    }
-    std::unique_ptr<Forms::TimerPeer> CreateTimer(const Forms::TimerResource& r, Forms::TimerEvents& events) override
-    {
-        return std::make_unique<Timer>(r, events);
-    }
-};
-
-}  // namespace
-
 }  // namespace Win32Forms
 
-std::unique_ptr<Forms::WidgetSet> Forms::CreateWidgetSet()
+std::unique_ptr<Forms::ApplicationPeer> Forms::CreateApplication()
 {
-    return std::make_unique<Win32Forms::Win32WidgetSet>();
+    return std::make_unique<Win32Forms::Application>();
 }

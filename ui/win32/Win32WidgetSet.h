@@ -1,20 +1,10 @@
-// The form layer on the Win32 API (user32, gdi32, kernel32, wide-character
-// calls throughout), the way the VCL puts it on Windows:
-//
-//  - an application window of zero size that owns the taskbar button and
-//    carries the application title and icon; every form is owned by it, so
-//    no form has a button of its own;
-//  - a form is a top-level window; its labels are not windows but are
-//    painted by the form, over its background, as graphic controls are,
-//    and their hints are tools of the form's tooltip control (comctl32);
-//  - a list is a "COMBOBOX" child window, its change event taken from the
-//    notifications it sends to the form;
-//  - a timer is a window timer on a message-only window of its own, its
-//    ticks coming through the message loop as WM_TIMER.
-//
-// The application window, the forms and the timer windows are of one window
-// class, whose window procedure hands each message to the object the window
-// was made for. Linking thermo_forms_win32 makes it the program's widget set.
+// The form layer on the Win32 API (wide-character calls throughout), the way
+// the VCL puts it on Windows: a zero-size application window owns the
+// taskbar button and every form; a form's labels are painted by the form
+// (graphic controls), their hints tools of its tooltip control; a list is a
+// "COMBOBOX" child; a timer is a window timer on a message-only window.
+// Application, form and timer windows are of one window class, whose window
+// procedure hands each message to the object the window was made for.
 #pragma once
 
 #ifndef NOMINMAX
@@ -24,11 +14,12 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ui/forms/WidgetSet.h"
+#include "ui/forms/Forms.h"
 
 namespace Win32Forms {
 
@@ -40,19 +31,11 @@ COLORREF ColorRefOf(Forms::TColor color);
 // Gives a top-level window the program's icon (the resource MAINICON).
 void SetProgramIcons(HWND window);
 
-// What the peers hold on to: no copies.
-class Fixed {
-public:
-    Fixed() = default;
-    Fixed(const Fixed&) = delete;
-    Fixed& operator=(const Fixed&) = delete;
-};
-
-// A font as the designer states it, its character height scaled from
-// designPpi to the screen; deleted when it goes.
-class Font : Fixed {
+// A font, its character height scaled from designPpi to the screen.
+class Font {
 public:
     Font(const Forms::TFont& font, int designPpi);
+    Font(const Font&) = delete;
     ~Font() { ::DeleteObject(handle_); }
     HFONT Get() const { return handle_; }
 
@@ -60,7 +43,7 @@ private:
     HFONT handle_;
 };
 
-class MessageTarget : Fixed {
+class MessageTarget {
 public:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
@@ -69,7 +52,6 @@ protected:
 };
 
 // A window of the class, its messages going to target (none: DefWindowProc).
-// place is the whole window's.
 HWND CreateWindowFor(MessageTarget* target, DWORD exStyle, DWORD style, const std::wstring& text,
                      RECT place, HWND parent);
 // The target a window of the class was made for, or null.
@@ -84,11 +66,11 @@ public:
     Application();
     ~Application();
 
-    // The taskbar shows the application window's text: the change is there
-    // as soon as the call returns, minimised or not.
+    std::unique_ptr<Forms::FormPeer> CreateForm(const Forms::FormResource& r, Forms::TForm& events) override;
+    std::unique_ptr<Forms::TimerPeer> CreateTimer(const Forms::TimerResource& r, Forms::TTimer& events) override;
+
+    // The taskbar shows the application window's text, minimised or not.
     void SetTitle(const std::string& utf8) override { ::SetWindowTextW(window_, Wide(utf8).c_str()); }
-    // Every form is owned by the application window from the start; the
-    // main form is the one it stands for.
     void SetMainForm(Forms::FormPeer* form) override;
     void Run() override;
     void Quit() override
@@ -100,18 +82,6 @@ public:
 
     HWND Handle() const { return window_; }
     Window* MainForm() const { return mainForm_; }
-    // The main form shows: so does the taskbar button.
-    void ShowTaskbarButton()
-    {
-        if (!::IsWindowVisible(window_))
-            ::ShowWindow(window_, SW_SHOWNORMAL);
-    }
-
-    // The one application peer that exists, or null.
-    static Application* Current();
-    // True once the message loop has ended: from then on no event of any
-    // peer reaches the form layer.
-    bool LoopEnded() const { return loopEnded_; }
 
 private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -120,22 +90,22 @@ private:
 
     HWND window_ = nullptr;
     Window* mainForm_ = nullptr;
-    bool running_ = false, quit_ = false, loopEnded_ = false;
+    bool running_ = false, quit_ = false;
 };
-
-// True while events may reach the form layer.
-bool EventsOpen();
 
 class ComboBox;
 class Label;
 
 class Window : public Forms::FormPeer, public MessageTarget {
 public:
-    Window(const Forms::FormResource& resource, Forms::FormEvents& events);
+    Window(Application& app, const Forms::FormResource& resource, Forms::TForm& events);
     ~Window() { DestroyWindowOf(window_); }
 
     void Show() override;
     void Hide() override { ::ShowWindow(window_, SW_HIDE); }
+    std::unique_ptr<Forms::LabelPeer> CreateLabel(const Forms::LabelResource& r, const Forms::TFont& font) override;
+    std::unique_ptr<Forms::ComboBoxPeer> CreateComboBox(const Forms::ComboBoxResource& r, const Forms::TFont& font,
+                                                        Forms::TComboBox& events) override;
 
     HWND Handle() const { return window_; }
     // The form behind a window handle, or null when it is none of ours.
@@ -147,8 +117,7 @@ public:
     int PixelsPerInch() const { return resource_.PixelsPerInch; }
     COLORREF BackgroundColor() const { return ColorRefOf(resource_.Color); }
 
-    // The controls, while they live; the lists in the window order that Tab
-    // follows, by their tab order.
+    // The controls, while they live; the lists by their tab order.
     void Add(Label* label) { labels_.push_back(label); }
     void Remove(Label* label) { std::erase(labels_, label); }
     void Add(ComboBox* combo, int tabOrder);
@@ -164,13 +133,13 @@ public:
 private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     ComboBox* ComboBoxOf(HWND control) const;
-    HWND FirstInTabOrder() const;
     DWORD Style() const;
     DWORD ExStyle() const;
     void PlaceOnFirstShow();
 
+    Application& app_;
     const Forms::FormResource& resource_;
-    Forms::FormEvents& events_;
+    Forms::TForm& events_;
     Font font_;
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
@@ -180,10 +149,10 @@ private:
 };
 
 // A label has no window: the form paints its text over its own background.
-class Label : public Forms::LabelPeer, Fixed {
+class Label : public Forms::LabelPeer {
 public:
     Label(Window& form, const Forms::LabelResource& resource, const Forms::TFont& font);
-    ~Label();
+    ~Label() { form_.Remove(this); }
 
     void SetCaption(const std::string& utf8) override
     {
@@ -198,7 +167,7 @@ public:
     HFONT Font() const { return font_.Get(); }
     COLORREF TextColor() const { return ColorRefOf(color_); }
     bool Transparent() const { return resource_.Transparent; }
-    // The DrawText format: alignment, layout, one line unless it wraps.
+    // The DrawText format.
     UINT DrawFlags() const;
 
     void Paint(HDC dc) const;
@@ -215,10 +184,10 @@ private:
     bool hinted_ = false;  // a tool of the form's tooltip control
 };
 
-class ComboBox : public Forms::ComboBoxPeer, Fixed {
+class ComboBox : public Forms::ComboBoxPeer {
 public:
     ComboBox(Window& form, const Forms::ComboBoxResource& resource, const Forms::TFont& font,
-             Forms::ComboBoxEvents& events);
+             Forms::TComboBox& events);
     ~ComboBox();
 
     void SetItems(const std::vector<std::string>& utf8) override;
@@ -238,7 +207,7 @@ private:
     int CurrentSelection() const { return static_cast<int>(::SendMessageW(window_, CB_GETCURSEL, 0, 0)); }
 
     Window& form_;
-    Forms::ComboBoxEvents& events_;
+    Forms::TComboBox& events_;
     const RECT place_;
     const int itemHeight_;
     Font font_;
@@ -255,15 +224,12 @@ private:
 // Posted to a form by a list that closed; wParam is the list's window.
 inline constexpr UINT kCheckPick = WM_APP + 2;
 
-class Timer : public Forms::TimerPeer, Fixed {
+class Timer : public Forms::TimerPeer {
 public:
-    Timer(const Forms::TimerResource& resource, Forms::TimerEvents& events);
+    Timer(const Forms::TimerResource& resource, Forms::TTimer& events);
     ~Timer();
 
-    void SetEnabled(bool enabled) override;
-
-    // The message-only window that receives the ticks, the timer's
-    // identifier on it, and the callback its WM_TIMER carries (lParam).
+    // The ticks' message-only window, the timer's id on it, its callback.
     HWND Handle() const { return window_; }
     UINT_PTR Id() const { return reinterpret_cast<UINT_PTR>(this); }
     static void CALLBACK Elapsed(HWND window, UINT message, UINT_PTR timer, DWORD time);
@@ -272,13 +238,12 @@ private:
     using Clock = std::chrono::steady_clock;
 
     bool Due();  // on a WM_TIMER: whether a period is over; re-arms the timer
-    bool Arm(Clock::duration wait);
+    void Arm(Clock::duration wait);
 
-    Forms::TimerEvents& events_;
+    Forms::TTimer& events_;
     const Clock::duration interval_;
     HWND window_;
-    bool running_ = false;
-    Clock::time_point due_{};  // when the next tick may come
+    Clock::time_point due_;  // when the next tick may come
 };
 
 }  // namespace Win32Forms
