@@ -27,20 +27,12 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/xsession.sh"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display") XDG_RUNTIME_DIR=$work HOME=$work
-unset QT_QPA_PLATFORM
+start_xvfb 640x480
 
-# The program starts on a desktop whose window manager runs already: openbox
-# runs its startup command once it manages windows.
-openbox --startup "touch $work/managing" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -e $work/managing ]] && break; sleep 0.1; done
-[[ -e $work/managing ]] || fail "openbox did not start: $(cat "$work/openbox.log")"
+# The program starts on a desktop whose window manager runs already.
+start_openbox
 
 "$demo" >"$work/demo.log" 2>&1 &
 pids+=($!)

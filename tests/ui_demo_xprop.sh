@@ -21,29 +21,21 @@ for tool in Xvfb xprop xwininfo; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=
-demo_pid=
+pids=()
 cleanup() {
-  [[ -n $demo_pid ]] && kill "$demo_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/xsession.sh"
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
-export XDG_RUNTIME_DIR=$work
-unset QT_QPA_PLATFORM
+start_xvfb 800x600
 
 "$demo" >"$work/demo.log" 2>&1 &
-demo_pid=$!
+pids+=($!)
 
 window=
 for _ in $(seq 100); do

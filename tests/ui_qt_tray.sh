@@ -46,21 +46,14 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/xsession.sh"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display") XDG_RUNTIME_DIR=$work HOME=$work
-unset QT_QPA_PLATFORM
+start_xvfb 640x480
 
 echo "--- no tray"
 "$tests" --gtest_filter='NoTray.*' || fail "the tests with no tray"
 
-openbox --startup "touch $work/managing" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -e $work/managing ]] && break; sleep 0.1; done
-[[ -e $work/managing ]] || fail "openbox did not start: $(cat "$work/openbox.log")"
+start_openbox
 
 panel() { xwininfo -root -tree 2>/dev/null | awk '/\("panel" "trayer"\)/ {print $1; exit}'; }
 start_tray() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real probe under Wine on a COM name that leads to no device in
 # the prefix of WINEPREFIX, and checks that it fails to open the port with
-# the system's reason and exit status 2. Refuses to run when the name leads
-# anywhere, before or after (the prefix must hide it).
+# the system's reason and exit status 2. Runs it through sealed-wine.sh,
+# which refuses to start it unless the prefix is sealed and fails when the
+# seal is broken after it.
 #
 #   probe-missing-port.sh WINE ds162x-probe.exe COMn
 set -euo pipefail
@@ -12,19 +13,8 @@ port=${3:?usage: $0 WINE PROBE.exe COMn}
 [[ -n ${WINEPREFIX:-} ]] || { echo "probe-missing-port: WINEPREFIX is not set" >&2; exit 1; }
 link=$WINEPREFIX/dosdevices/${port,,}
 
-# Nothing there, or the seal's empty directory (tests/wine/seal.sh): never a
-# link, nor anything else.
-leads_nowhere() {
-    if [[ -L $link ]] || { [[ -e $link ]] && ! [[ -d $link && -z $(ls -A "$link") ]]; }; then
-        echo "probe-missing-port: $port leads to $(readlink "$link") in $WINEPREFIX; not running" >&2
-        exit 1
-    fi
-}
-
-leads_nowhere
 status=0
-err=$("$wine" "$probe" "$port" 2>&1 >/dev/null) || status=$?
-leads_nowhere
+err=$("$(dirname "$0")/sealed-wine.sh" "$wine" "$probe" "$port" 2>&1 >/dev/null) || status=$?
 
 echo "exit status $status: $err"
 [[ $status -eq 2 ]] || { echo "expected exit status 2" >&2; exit 1; }
