@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace PortList {
 namespace {
@@ -29,9 +30,7 @@ std::vector<Port> BeyondTheFixedFour(std::vector<Port> ports)
 
 Finder UseFinder(Finder replacement)
 {
-    const Finder before = finder;
-    finder = replacement;
-    return before;
+    return std::exchange(finder, replacement);
 }
 
 int ComNumber(const std::string& name)
