@@ -3,7 +3,9 @@
 // DevicePath and IsPortName are per system.
 #include "bus/PortList.h"
 
+#include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace PortList {
 namespace {
@@ -12,13 +14,23 @@ Finder finder = nullptr;
 
 std::vector<Port> Ports() { return finder ? finder() : Found(); }
 
+// The ports without COM1..COM4, in their order.
+std::vector<Port> BeyondTheFixedFour(std::vector<Port> ports)
+{
+    ports.erase(std::remove_if(ports.begin(), ports.end(),
+                               [](const Port& port) {
+                                   const int n = ComNumber(port.name);
+                                   return n >= 1 && n <= 4;
+                               }),
+                ports.end());
+    return ports;
+}
+
 }  // namespace
 
 Finder UseFinder(Finder replacement)
 {
-    const Finder before = finder;
-    finder = replacement;
-    return before;
+    return std::exchange(finder, replacement);
 }
 
 int ComNumber(const std::string& name)
@@ -34,16 +46,7 @@ int ComNumber(const std::string& name)
     return number <= 256 ? number : 0;
 }
 
-std::vector<Port> Present()
-{
-    std::vector<Port> present;
-    for (Port& port : Ports()) {
-        const int n = ComNumber(port.name);
-        if (n < 1 || n > 4)
-            present.push_back(std::move(port));
-    }
-    return present;
-}
+std::vector<Port> Present() { return BeyondTheFixedFour(Ports()); }
 
 std::vector<Port> Listed()
 {
@@ -56,11 +59,8 @@ std::vector<Port> Listed()
                 fixed.about = port.about;
         listed.push_back(fixed);
     }
-    for (Port& port : found) {
-        const int n = ComNumber(port.name);
-        if (n < 1 || n > 4)
-            listed.push_back(std::move(port));
-    }
+    for (Port& port : BeyondTheFixedFour(std::move(found)))
+        listed.push_back(std::move(port));
     return listed;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -113,9 +114,7 @@ namespace Posix {
 
 std::string UseSysfsRoot(const std::string& root)
 {
-    std::string before = sysfsRoot;
-    sysfsRoot = root;
-    return before;
+    return std::exchange(sysfsRoot, root);
 }
 
 }  // namespace Posix

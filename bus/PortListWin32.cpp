@@ -6,6 +6,7 @@
 #include "bus/PortListWin32.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace PortList {
 namespace Win32 {
@@ -20,9 +21,7 @@ const Calls& SystemCalls() { return kSystem; }
 
 Calls Use(const Calls& replacement)
 {
-    Calls before = calls;
-    calls = replacement;
-    return before;
+    return std::exchange(calls, replacement);
 }
 
 }  // namespace Win32

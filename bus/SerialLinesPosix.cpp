@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace SerialLines {
 namespace Posix {
@@ -56,9 +57,7 @@ const Calls& SystemCalls() { return kSystem; }
 
 Calls Use(const Calls& replacement)
 {
-    Calls before = calls;
-    calls = replacement;
-    return before;
+    return std::exchange(calls, replacement);
 }
 
 }  // namespace Posix

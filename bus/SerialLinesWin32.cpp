@@ -11,6 +11,7 @@
 #include "bus/SerialLinesWin32.h"
 
 #include <string>
+#include <utility>
 
 namespace SerialLines {
 namespace Win32 {
@@ -65,9 +66,7 @@ const Calls& SystemCalls() { return kSystem; }
 
 Calls Use(const Calls& replacement)
 {
-    Calls before = calls;
-    calls = replacement;
-    return before;
+    return std::exchange(calls, replacement);
 }
 
 }  // namespace Win32

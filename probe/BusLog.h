@@ -23,7 +23,6 @@ public:
     void AfterDriverCall(const I2C::LineSample& sample) override;
 
     const std::vector<BusEvent>& Events() const { return events_; }
-    bool DriverFailed() const { return driverFailed_; }
     void Clear();
 
     // Also told of every driver call, after decoding (a trace writer).
@@ -40,7 +39,6 @@ private:
     std::vector<BusEvent> events_;
     std::vector<Clock> frame_;
     bool rts_ = true, dtr_ = true;  // the idle bus after opening
-    bool driverFailed_ = false;
     bool reading_ = false;          // the address byte asked for a read
     bool firstByte_ = false;        // the next byte follows a start
 };

@@ -40,7 +40,7 @@ std::string PortLabel(const std::string& name)
 
 std::string AddressLabel(std::uint8_t index)
 {
-    return "ADDR" + std::to_string(index) + " (" + Hex(static_cast<std::uint8_t>(0x48 + index)) + ")";
+    return "ADDR" + std::to_string(index) + " (" + Hex(Sensor::BusAddress(index)) + ")";
 }
 
 std::string OpenFailed(const std::string& name)
