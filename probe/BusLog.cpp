@@ -8,16 +8,12 @@ void BusLog::Clear()
 {
     events_.clear();
     frame_.clear();
-    driverFailed_ = false;
     reading_ = false;
     firstByte_ = false;
 }
 
 void BusLog::AfterDriverCall(const I2C::LineSample& s)
 {
-    if (!s.ok && s.call != I2C::DriverCall::Open && s.call != I2C::DriverCall::Close)
-        driverFailed_ = true;
-
     if (s.call == I2C::DriverCall::SetRts || s.call == I2C::DriverCall::SetDtr) {
         switch (I2C::ClassifyEdge(rts_, dtr_, s.rts, s.dtr)) {
         case I2C::LineEdge::ClockRose: frame_.push_back({s.dtr ? 1 : 0, -1}); break;

@@ -1,7 +1,7 @@
 // The bus as the master sees it: decodes the levels the I2C module drives and
 // the CTS samples it takes into starts, stops and bytes with their
-// acknowledge bits. Lets the probe say where a transaction went wrong
-// without a line of the transactions changing.
+// acknowledge bits, and hands every driver call on to a trace writer. Why a
+// reading failed is I2C::BusAnswers' and Diagnosis' job, not this log's.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,6 @@ public:
     void AfterDriverCall(const I2C::LineSample& sample) override;
 
     const std::vector<BusEvent>& Events() const { return events_; }
-    bool DriverFailed() const { return driverFailed_; }
     void Clear();
 
     // Also told of every driver call, after decoding (a trace writer).
@@ -40,7 +39,6 @@ private:
     std::vector<BusEvent> events_;
     std::vector<Clock> frame_;
     bool rts_ = true, dtr_ = true;  // the idle bus after opening
-    bool driverFailed_ = false;
     bool reading_ = false;          // the address byte asked for a read
     bool firstByte_ = false;        // the next byte follows a start
 };
