@@ -1,7 +1,7 @@
 // The bus as the master sees it: decodes the levels the I2C module drives and
 // the CTS samples it takes into starts, stops and bytes with their
-// acknowledge bits. Lets the probe say where a transaction went wrong
-// without a line of the transactions changing.
+// acknowledge bits, and hands every driver call on to a trace writer. Why a
+// reading failed is I2C::BusAnswers' and Diagnosis' job, not this log's.
 #pragma once
 
 #include <cstdint>

@@ -19,7 +19,6 @@ std::uint64_t PortTrace::SteadyNanoseconds()
 PortTrace::PortTrace(std::ostream& out, BusLog& log, Clock clock)
     : writer_(out, "1ns", {"scl", "sda", "dtr", "cts"}), log_(log), clock_(clock), start_(clock())
 {
-    settled_ = false;  // the first clock is read like any other
     log_.forward = [this](const I2C::LineSample& s) { Sample(s); };
 }
 

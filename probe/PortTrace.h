@@ -57,7 +57,7 @@ private:
     std::uint64_t last_ = 0;  // time 0 is the idle bus
 
     bool rts_ = true;              // as last seen
-    bool settled_ = true;          // this clock's released level is known
+    bool settled_ = false;         // this clock's released level is known (not the first's)
     bool released_ = true;         // ... and is this
     std::vector<Change> pending_;  // this clock's changes, until settled
 };
