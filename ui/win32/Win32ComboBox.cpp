@@ -50,7 +50,6 @@ void ComboBox::SetItems(const std::vector<std::string>& utf8)
     ::SendMessageW(window_, CB_RESETCONTENT, 0, 0);
     for (const std::string& item : utf8)
         ::SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
-    itemIndex_ = -1;
     RECT field{};
     ::GetWindowRect(window_, &field);
     const int list = std::clamp(static_cast<int>(utf8.size()), 1, 8) * itemHeight_ + 2;
@@ -68,8 +67,7 @@ void ComboBox::Notify(WORD code)
         return;
     case CBN_SELCHANGE:
         reportedSinceDropDown_ = true;
-        itemIndex_ = CurrentSelection();
-        events_.Selected(itemIndex_);
+        events_.Selected(CurrentSelection());
         return;
     case CBN_SELENDOK:
         confirmed_ = true;
@@ -93,13 +91,12 @@ void ComboBox::Notify(WORD code)
 void ComboBox::CheckPick()
 {
     const int current = CurrentSelection();
-    const bool pick = (confirmed_ && !reportedSinceDropDown_) || (current >= 0 && current != itemIndex_);
+    const bool pick = (confirmed_ && !reportedSinceDropDown_) || (current >= 0 && current != events_.ItemIndex());
     checkPosted_ = confirmed_ = false;
     reportedSinceDropDown_ = true;
     if (!pick)
         return;
-    itemIndex_ = current;
-    events_.Selected(itemIndex_);
+    events_.Selected(current);
 }
 
 }  // namespace Win32Forms

@@ -191,11 +191,7 @@ public:
     ~ComboBox();
 
     void SetItems(const std::vector<std::string>& utf8) override;
-    void SetItemIndex(int index) override
-    {
-        itemIndex_ = index;
-        ::SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    }
+    void SetItemIndex(int index) override { ::SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
 
     HWND Handle() const { return window_; }
     // A notification the control sent to the form (WM_COMMAND).
@@ -212,7 +208,6 @@ private:
     const int itemHeight_;
     Font font_;
     HWND window_ = nullptr;
-    int itemIndex_ = -1;  // the selection the form layer knows of
     // Since the list last opened: whether a selection was reported, and
     // whether the user confirmed one (CBN_SELENDOK). A closed list (arrow
     // keys) confirms too, and has no pick of its own to report.
