@@ -10,6 +10,12 @@
 #include <sstream>
 #include <string>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 inline std::string Slurp(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -20,10 +26,12 @@ inline std::string Slurp(const std::filesystem::path& path)
 
 class ScratchDir {
 public:
-    // Named after the running test, with suffix.
+    // Named after the running test and this process, with suffix: two test
+    // runs at once (two build trees) never share one.
     explicit ScratchDir(const std::string& suffix = "")
         : path_(std::filesystem::path(::testing::TempDir()) /
-                ("ds162x_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix))
+                ("ds162x_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_" + std::to_string(::getpid()) + suffix))
     {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
