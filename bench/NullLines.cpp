@@ -15,7 +15,3 @@ bool GetCts(Handle, bool& on) { ++NullLines::calls; on = true; return true; }
 bool Close(Handle) { ++NullLines::calls; return true; }
 
 }  // namespace SerialLines
-
-namespace SerialLines {
-std::string OpenError() { return {}; }
-}  // namespace SerialLines

@@ -2,9 +2,10 @@
 // its modem-control lines. One implementation per system (POSIX, Win32) and
 // one simulated adapter; the build links exactly one of them.
 //
-// Every function here is exactly one driver call. None of them reports why it
-// failed; they only say whether the call went through, so that the module
-// above can tell a reading made on a dead port from a good one.
+// Every function here but LastOpenFailure is exactly one driver call. They
+// only say whether the call went through, so that the module above can tell
+// a reading made on a dead port from a good one; only a failed Open is
+// explained, by LastOpenFailure.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,8 @@ inline constexpr Handle kInvalidHandle = -1;
 // when it cannot be opened.
 Handle Open(const std::string& name);
 
-// Why the last Open failed, in the system's words (empty after a good one).
-std::string OpenError();
-
-// The same, sorted into the causes a user can do something about.
+// Why the last Open failed, sorted into the causes a user can do something
+// about, with the system's own words (OpenFault::None after a good one).
 enum class OpenFault : std::uint8_t {
     None,        // the last open went through
     NoSuchPort,  // no such device (never there, or unplugged)

@@ -29,7 +29,6 @@ int SysClose(int fd) { return ::close(fd); }
 
 const Calls kSystem{SysOpen, SysIoctl, SysClose};
 Calls calls = kSystem;
-std::string openError;
 int exclusiveFd = -1;  // the open port, when TIOCEXCL took
 OpenFailure openFailure;
 
@@ -69,10 +68,8 @@ Handle Open(const std::string& name)
     if (fd < 0) {
         const int error = errno;
         Posix::openFailure = {Posix::FaultOf(error), std::strerror(error)};
-        Posix::openError = path + ": " + Posix::openFailure.reason;
         return kInvalidHandle;
     }
-    Posix::openError.clear();
     Posix::openFailure = {};
     // Exclusive use, as a Windows open with share mode 0 gives. A port that
     // refuses it is still used.
@@ -80,7 +77,6 @@ Handle Open(const std::string& name)
     return fd;
 }
 
-std::string OpenError() { return Posix::openError; }
 OpenFailure LastOpenFailure() { return Posix::openFailure; }
 
 bool SetRts(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_RTS, asserted); }

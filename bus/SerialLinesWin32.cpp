@@ -20,9 +20,8 @@ namespace {
 const Calls kSystem{::CreateFileA, ::EscapeCommFunction, ::GetCommModemStatus, ::CloseHandle};
 Calls calls = kSystem;
 
-// The last failed open, for OpenError.
+// The last failed open, for LastOpenFailure.
 bool openFailed = false;
-std::string failedName;
 DWORD failedCode = ERROR_SUCCESS;
 
 bool Escape(Handle port, DWORD function)
@@ -82,18 +81,10 @@ Handle Open(const std::string& name)
         // Only the code is kept here; the text is looked up when asked for.
         Win32::openFailed = true;
         Win32::failedCode = ::GetLastError();
-        Win32::failedName = path;
         return kInvalidHandle;
     }
     Win32::openFailed = false;
     return Win32::FromHandle(port);
-}
-
-std::string OpenError()
-{
-    if (!Win32::openFailed)
-        return {};
-    return Win32::failedName + ": " + Win32::SystemMessage(Win32::failedCode);
 }
 
 OpenFailure LastOpenFailure()

@@ -16,8 +16,7 @@ struct Registry {
     // reach a newer adapter. Far from -1 and from small file descriptors.
     SerialLines::Handle nextHandle = 0x1000;
     std::size_t totalCalls = 0;
-    std::string openError;  // why the last open failed
-    SerialLines::OpenFailure openFailure;
+    SerialLines::OpenFailure openFailure;  // why the last open failed
 };
 
 // Function-local, so that a demo's static initialiser can attach adapters
@@ -75,25 +74,21 @@ Handle Open(const std::string& name)
 {
     Sim::Registry& r = Sim::R();
     ++r.totalCalls;
-    r.openError.clear();
     r.openFailure = {};
     Sim::Adapter* adapter = Sim::Find(name);
     std::string why;
     if (!adapter) {
         r.openFailure = {OpenFault::NoSuchPort, "no simulated adapter attached"};
-        r.openError = name + ": " + r.openFailure.reason;
         return kInvalidHandle;
     }
     const bool inUse = adapter->IsOpen();
     if (!adapter->DriverOpen(why)) {
         r.openFailure = {inUse ? OpenFault::InUse : OpenFault::Other, why};
-        r.openError = name + ": " + why;
         return kInvalidHandle;
     }
     return adapter->Handle();
 }
 
-std::string OpenError() { return Sim::R().openError; }
 OpenFailure LastOpenFailure() { return Sim::R().openFailure; }
 
 bool SetRts(Handle port, bool asserted)

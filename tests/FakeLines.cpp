@@ -100,7 +100,3 @@ bool Close(Handle port)
 }
 
 }  // namespace SerialLines
-
-namespace SerialLines {
-std::string OpenError() { return FakeLines::openFails ? "the fake port does not open" : ""; }
-}  // namespace SerialLines

@@ -28,14 +28,14 @@ protected:
 TEST_F(AdapterDriver, OpenReachesTheAdapterOnThatNameForExclusiveUse)
 {
     EXPECT_EQ(SerialLines::Open("COM4"), kInvalidHandle);  // nothing plugged in there
-    EXPECT_NE(SerialLines::OpenError().find("COM4"), std::string::npos);
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::NoSuchPort);
 
     const SerialLines::Handle port = SerialLines::Open("COM3");
     ASSERT_NE(port, kInvalidHandle);
-    EXPECT_TRUE(SerialLines::OpenError().empty());
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::None);
     EXPECT_TRUE(adapter->IsOpen());
     EXPECT_EQ(SerialLines::Open("COM3"), kInvalidHandle);  // in use
-    EXPECT_FALSE(SerialLines::OpenError().empty());
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::InUse);
 
     EXPECT_TRUE(SerialLines::Close(port));
     EXPECT_FALSE(adapter->IsOpen());

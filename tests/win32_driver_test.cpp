@@ -152,7 +152,7 @@ TEST_F(Win32Driver, OpenPassesTheNameUnchangedForExclusiveUseThenRaisesRtsThenDt
         EXPECT_EQ(I2C::PortHandle, reinterpret_cast<std::intptr_t>(kFakePort));
     }
     EXPECT_FALSE(I2C::DriverFaultSeen());
-    EXPECT_EQ(SerialLines::OpenError(), "");
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::None);
 }
 
 // COM10 and up do not open by their plain names; COM5 and up go through the
@@ -286,8 +286,7 @@ TEST_F(Win32Driver, AFailedOpenIsSilentAndEveryLaterCallFails)
         EXPECT_EQ(calls[2].handle, INVALID_HANDLE_VALUE);
         EXPECT_TRUE(I2C::DriverFaultSeen());
 
-        const std::string why = SerialLines::OpenError();
-        EXPECT_EQ(why.rfind(name + ": ", 0), 0u) << why;
+        const std::string why = SerialLines::LastOpenFailure().reason;
         EXPECT_NE(why.find("(" + std::to_string(code) + ")"), std::string::npos) << why;
 
         calls.clear();
@@ -303,7 +302,8 @@ TEST_F(Win32Driver, AFailedOpenIsSilentAndEveryLaterCallFails)
 
     openResult = kFakePort;
     I2C::OpenPort("COM1");
-    EXPECT_EQ(SerialLines::OpenError(), "") << "a good open forgets the last failure";
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::None)
+        << "a good open forgets the last failure";
 }
 
 // The real kernel32 under Wine or Windows, on a device name that no system
@@ -315,7 +315,8 @@ TEST(Win32RealDriver, ANameThatCannotExistFailsSilently)
     I2C::ClearDriverFault();
     I2C::OpenPort(name);
     EXPECT_EQ(I2C::PortHandle, SerialLines::kInvalidHandle);
-    EXPECT_EQ(SerialLines::OpenError().rfind(name + ": ", 0), 0u) << SerialLines::OpenError();
+    EXPECT_NE(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::None);
+    EXPECT_FALSE(SerialLines::LastOpenFailure().reason.empty());
 
     I2C::SclLow();
     I2C::SdaLow();
