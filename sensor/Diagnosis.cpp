@@ -79,20 +79,30 @@ std::string ReadingFailed()
     return "no valid reading";
 }
 
+namespace {
+
+bool PortOpen() { return I2C::PortHandle != SerialLines::kInvalidHandle; }
+
+// "ttyUSB0 ADDR3 (0x4B): " and what, or why the port did not open.
+std::string AtChip(const std::string& port, std::uint8_t index, const std::string& what)
+{
+    if (!PortOpen())
+        return OpenFailed(port);
+    return PortLabel(port) + " " + AddressLabel(index) + ": " + what;
+}
+
+}  // namespace
+
 std::string Hint(const std::string& port, std::uint8_t index, bool valid)
 {
-    if (I2C::PortHandle == SerialLines::kInvalidHandle)
-        return OpenFailed(port);
-    if (valid)
+    if (valid && PortOpen())
         return "read from " + PortLabel(port) + " at " + AddressLabel(index);
-    return PortLabel(port) + " " + AddressLabel(index) + ": " + ReadingFailed();
+    return AtChip(port, index, ReadingFailed());
 }
 
 std::string Waiting(const std::string& port, std::uint8_t index)
 {
-    if (I2C::PortHandle == SerialLines::kInvalidHandle)
-        return OpenFailed(port);
-    return PortLabel(port) + " " + AddressLabel(index) + ": waiting for the first reading";
+    return AtChip(port, index, "waiting for the first reading");
 }
 
 }  // namespace Diagnosis
