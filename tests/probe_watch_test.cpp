@@ -2,7 +2,9 @@
 // the rows, the schedule, stopping, the files and the chart.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -329,6 +331,26 @@ TEST_F(Watch, FilesThatCannotBeWrittenStopItBeforeTheBusIsTouched)
     ASSERT_EQ(Run({"--count", "1", "--svg", svg, "COM1"}).status, 0);
     EXPECT_EQ(Slurp(svg).rfind("<?xml", 0), 0u);
     std::remove(svg.c_str());
+}
+
+// A device has no disk to reach: its rows are not synced, and that is no
+// failure. One that takes nothing says why in the system's words.
+TEST_F(Watch, OutputToADeviceIsNotSyncedAndAFullOneSaysWhy)
+{
+#ifdef _WIN32
+    const std::string null = "NUL";
+#else
+    const std::string null = "/dev/null";
+#endif
+    const auto r = Run({"--count", "2", "-a", "0", "--output", null, "COM1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
+#ifndef _WIN32
+    const auto full = Run({"--count", "1", "-a", "0", "--output", "/dev/full", "COM1"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.err.find("cannot write /dev/full: " + std::string(std::strerror(ENOSPC)) + "\n"), std::string::npos)
+        << full.err;
+#endif
 }
 
 TEST(WatchOptions, ABadIntervalOrCountIsRefusedWithStatusTwo)
