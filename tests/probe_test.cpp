@@ -2,7 +2,6 @@
 // statuses, and its waveform traces.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,11 +35,6 @@ Outcome RunProbe(const std::vector<std::string>& args)
     std::ostringstream out, err;
     const int status = Probe::Run(args, out, err);
     return {status, out.str(), err.str()};
-}
-
-std::string TempPath(const std::string& name)
-{
-    return ::testing::TempDir() + "ds162x_" + name;
 }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
@@ -227,13 +221,13 @@ TEST(ProbeTrace, TheWaveformDecodesIntoExactlyWhatWasSent)
 
 TEST(ProbeTrace, NoFileIsLeftWhenTheRunFailsAndAnUnwritableFileStopsItFirst)
 {
-    const std::string vcd = TempPath("failed.vcd");
-    std::remove(vcd.c_str());
+    const ScratchDir dir;
+    const std::string vcd = dir.At("failed.vcd");
     EXPECT_EQ(RunProbe({"--vcd", vcd, "COM4"}).status, 2);
     EXPECT_FALSE(Exists(vcd));
     EXPECT_FALSE(Exists(vcd + ".partial"));
 
-    const auto r = RunProbe({"--vcd", TempPath("no/such/dir/x.vcd"), "COM1"});
+    const auto r = RunProbe({"--vcd", dir.At("no/such/dir/x.vcd"), "COM1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos);
     EXPECT_EQ(r.out, "");
