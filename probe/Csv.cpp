@@ -6,12 +6,7 @@
 #include <ostream>
 #include <sys/stat.h>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
+#include "probe/SystemFile.h"
 #include "sensor/DisplayText.h"
 
 namespace Probe {
@@ -27,23 +22,9 @@ std::string Digits(unsigned value, int width)
     return text;
 }
 
-int Descriptor(std::FILE* file)
-{
-#ifdef _WIN32
-    return _fileno(file);
-#else
-    return fileno(file);
-#endif
-}
-
-bool FlushToDisk(std::FILE* file)
-{
-#ifdef _WIN32
-    return _commit(Descriptor(file)) == 0;
-#else
-    return fsync(Descriptor(file)) == 0;
-#endif
-}
+// The C library's words for the error a stream call left; a call that
+// failed without one is taken for an input/output error.
+std::string Reason(int error) { return std::strerror(error ? error : EIO); }
 
 }  // namespace
 
@@ -131,7 +112,7 @@ bool AppendedRows::Open(const std::string& path, std::string& error)
     }
     created_ = !existed;
     if (lastRowCut && !Write("\n")) {
-        error = std::strerror(error_);
+        error = why_;
         return false;
     }
     return true;
@@ -151,25 +132,19 @@ bool AppendedRows::Write(const std::string& text)
 {
     if (std::fwrite(text.data(), 1, text.size(), file_) == text.size())
         return true;
-    error_ = errno;
+    why_ = Reason(errno);
     return false;
 }
 
 bool AppendedRows::EndPeriod()
 {
     if (std::fflush(file_) != 0) {
-        error_ = errno;
+        why_ = Reason(errno);
         return false;
     }
-    // Pipes and devices have no disk to reach; their sync failing says nothing.
-    struct stat info {};
-    if (fstat(Descriptor(file_), &info) == 0 && S_ISREG(info.st_mode) && !FlushToDisk(file_)) {
-        error_ = errno;
-        return false;
-    }
-    return true;
+    return SystemFile::SyncToDisk(file_, why_);
 }
 
-std::string AppendedRows::Failure() const { return path_ + ": " + std::strerror(error_ ? error_ : EIO); }
+std::string AppendedRows::Failure() const { return path_ + ": " + (why_.empty() ? Reason(0) : why_); }
 
 }  // namespace Probe

@@ -85,7 +85,7 @@ private:
     std::FILE* file_ = nullptr;
     bool created_ = false;
     bool needsHeader_ = false;
-    int error_ = 0;
+    std::string why_;  // of the last Write or EndPeriod that failed
 };
 
 }  // namespace Probe

@@ -2,11 +2,9 @@
 // adapter. One implementation is linked in with the driver it belongs to.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
-
-#include "probe/BusLog.h"
-#include "probe/Vcd.h"
 
 namespace Probe {
 
@@ -23,13 +21,13 @@ void WaitForConversion();
 class WatchClock;
 std::unique_ptr<WatchClock> MakeWatchClock();
 
-// Records the session's line changes on port into a VCD writer from now until
-// the trace is destroyed; log is the I2C module's recorder.
+// Records the session's line changes on port as a Value Change Dump into out,
+// from now until the trace is destroyed.
 class Trace {
 public:
     virtual ~Trace() = default;
     virtual void Finish() = 0;  // writes the end time
 };
-std::unique_ptr<Trace> StartTrace(std::ostream& out, BusLog& log, const std::string& port);
+std::unique_ptr<Trace> StartTrace(std::ostream& out, const std::string& port);
 
 }  // namespace Probe

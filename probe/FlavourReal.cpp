@@ -29,9 +29,9 @@ public:
 
 std::unique_ptr<WatchClock> MakeWatchClock() { return std::make_unique<SteadyClock>(); }
 
-std::unique_ptr<Trace> StartTrace(std::ostream& out, BusLog& log, const std::string&)
+std::unique_ptr<Trace> StartTrace(std::ostream& out, const std::string&)
 {
-    return std::make_unique<PortTrace>(out, log);
+    return std::make_unique<PortTrace>(out);
 }
 
 }  // namespace Probe

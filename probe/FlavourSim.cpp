@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "probe/Flavour.h"
+#include "probe/Vcd.h"
 #include "probe/Watch.h"
 #include "sim/Room.h"
 #include "sim/Simulation.h"
@@ -93,7 +94,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Trace> StartTrace(std::ostream& out, BusLog&, const std::string& port)
+std::unique_ptr<Trace> StartTrace(std::ostream& out, const std::string& port)
 {
     auto trace = std::make_unique<WireTrace>(out, port);
     trace->Start();

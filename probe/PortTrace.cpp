@@ -16,13 +16,13 @@ std::uint64_t PortTrace::SteadyNanoseconds()
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
-PortTrace::PortTrace(std::ostream& out, BusLog& log, Clock clock)
-    : writer_(out, "1ns", {"scl", "sda", "dtr", "cts"}), log_(log), clock_(clock), start_(clock())
+PortTrace::PortTrace(std::ostream& out, Clock clock)
+    : writer_(out, "1ns", {"scl", "sda", "dtr", "cts"}), clock_(clock), start_(clock())
 {
-    log_.forward = [this](const I2C::LineSample& s) { Sample(s); };
+    I2C::SetLineRecorder(this);
 }
 
-PortTrace::~PortTrace() { log_.forward = nullptr; }
+PortTrace::~PortTrace() { I2C::SetLineRecorder(nullptr); }
 
 void PortTrace::Finish()
 {
@@ -38,7 +38,7 @@ std::uint64_t PortTrace::Stamp()
     return last_;
 }
 
-void PortTrace::Sample(const I2C::LineSample& s)
+void PortTrace::AfterDriverCall(const I2C::LineSample& s)
 {
     if (s.call == I2C::DriverCall::Open || s.call == I2C::DriverCall::Close)
         return;  // no line changes

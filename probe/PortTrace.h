@@ -1,5 +1,6 @@
 // The trace of a session on a real port: the bus as the master sees it, and
-// the raw lines beside it.
+// the raw lines beside it. The trace is the I2C module's line recorder from
+// its construction to its destruction.
 //
 //   scl  RTS as driven
 //   sda  the data line as the master knows it: low while DTR pulls it low;
@@ -26,16 +27,19 @@
 
 namespace Probe {
 
-class PortTrace : public Trace {
+class PortTrace : public Trace, public I2C::LineRecorder {
 public:
     // Nanoseconds on a clock that never runs back.
     using Clock = std::uint64_t (*)();
     static std::uint64_t SteadyNanoseconds();
 
-    PortTrace(std::ostream& out, BusLog& log, Clock clock = SteadyNanoseconds);
+    explicit PortTrace(std::ostream& out, Clock clock = SteadyNanoseconds);
     ~PortTrace() override;
+    PortTrace(const PortTrace&) = delete;
+    PortTrace& operator=(const PortTrace&) = delete;
 
     void Finish() override;
+    void AfterDriverCall(const I2C::LineSample& s) override;
 
 private:
     struct Change {
@@ -46,12 +50,10 @@ private:
     };
 
     std::uint64_t Stamp();
-    void Sample(const I2C::LineSample& s);
     void Settle(bool releasedLevel);  // the clock's level is known: write out
     void Write(const Change& c);
 
     Vcd::Writer writer_;
-    BusLog& log_;
     Clock clock_;
     std::uint64_t start_;
     std::uint64_t last_ = 0;  // time 0 is the idle bus

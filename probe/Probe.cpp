@@ -74,13 +74,11 @@ std::string ResultLine(const Result& r)
            (r.valid ? DisplayText(true, r.temperature) : r.why);
 }
 
-bool OpenPort(const std::string& port, BusLog& log, std::ostream& err)
+bool OpenPort(const std::string& port, std::ostream& err)
 {
-    I2C::SetLineRecorder(&log);
     I2C::OpenPort(port);
     if (I2C::PortHandle != SerialLines::kInvalidHandle)
         return true;
-    I2C::SetLineRecorder(nullptr);
     const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
     err << "ds162x-probe: cannot open " << Diagnosis::OpenFailed(port);
     if (failure.fault != SerialLines::OpenFault::Other)
@@ -89,18 +87,17 @@ bool OpenPort(const std::string& port, BusLog& log, std::ostream& err)
     return false;
 }
 
-Result ProbeAddress(std::uint8_t index, BusLog& log)
+Result ProbeAddress(std::uint8_t index)
 {
     Sensor::StartConversion(index);
     WaitForConversion();
-    return ReadResult(index, log);
+    return ReadResult(index);
 }
 
-Result ReadResult(std::uint8_t index, BusLog& log)
+Result ReadResult(std::uint8_t index)
 {
     Result result;
     result.index = index;
-    log.Clear();
     result.valid = Sensor::ReadTemperature(index, result.temperature);
     if (!result.valid)
         result.why = Diagnosis::ReadingFailed();
@@ -207,22 +204,20 @@ bool OpenTrace(const Options& options, std::unique_ptr<AtomicFile>& file, std::o
 // there is one. Returns the exit status.
 int ProbePort(const Options& options, std::ostream* trace, std::ostream& out, std::ostream& err)
 {
-    BusLog log;
     std::unique_ptr<Trace> recording;
     if (trace)
-        recording = StartTrace(*trace, log, options.port);
-    if (!OpenPort(options.port, log, err))
+        recording = StartTrace(*trace, options.port);
+    if (!OpenPort(options.port, err))
         return kUsageOrPortError;
 
     bool answered = false;
     for (const std::uint8_t index : SelectedAddresses(options)) {
-        const Result result = ProbeAddress(index, log);
+        const Result result = ProbeAddress(index);
         answered = answered || result.valid;
         out << options.port << ' ' << ResultLine(result) << std::endl;
     }
 
     I2C::ClosePort();
-    I2C::SetLineRecorder(nullptr);
     if (recording)
         recording->Finish();
     return answered ? kChipAnswered : kNoChipAnswered;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "probe/BusLog.h"
 #include "probe/WatchOptions.h"
 
 namespace Probe {
@@ -21,22 +20,20 @@ struct Result {
     std::string why;  // when not valid: Diagnosis::ReadingFailed
 };
 
-// Opens port with log as the I2C module's line recorder. When it does not
-// open, takes the recorder off again and says why on err: "cannot open COM3:
-// in use by another program [Device or resource busy]", with the system's
-// own words where the reason was sorted into one of ours.
-bool OpenPort(const std::string& port, BusLog& log, std::ostream& err);
+// Opens port. When it does not open, says why on err: "cannot open COM3: in
+// use by another program [Device or resource busy]", with the system's own
+// words where the reason was sorted into one of ours.
+bool OpenPort(const std::string& port, std::ostream& err);
 
 // The line the probe prints for a result, e.g. "ADDR0 (0x48): 23.500°C".
 std::string ResultLine(const Result& result);
 
-// Starts, waits, reads at one address on the open port. The log must be the
-// I2C module's line recorder.
-Result ProbeAddress(std::uint8_t index, BusLog& log);
+// Starts, waits, reads at one address on the open port.
+Result ProbeAddress(std::uint8_t index);
 
 // Reads the conversion started earlier at one address, and says why when
 // there is no reading.
-Result ReadResult(std::uint8_t index, BusLog& log);
+Result ReadResult(std::uint8_t index);
 
 // The command line.
 struct Options {

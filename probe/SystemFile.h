@@ -1,11 +1,13 @@
 // The few file operations a whole file (a trace, a chart) needs, in the
 // system's own calls so that nothing is opened that was not asked for, no
 // existing file is ever reused, and every failure comes with the system's
-// reason. One implementation per system.
+// reason; and the sync of the logger's rows, which are appended through a C
+// stream. One implementation per system.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace Probe::SystemFile {
@@ -31,6 +33,11 @@ bool Write(Handle file, const char* data, std::size_t size, std::string& why);
 // even when this fails.
 bool SyncAndClose(Handle file, std::string& why);
 void Close(Handle file);
+
+// Puts what was written through file, its buffer flushed already, on the
+// disk. A pipe or a device has no disk to reach: its sync is not tried, and
+// that is no failure.
+bool SyncToDisk(std::FILE* file, std::string& why);
 
 // Puts from in the place of to, replacing a file there, in one step.
 bool Replace(const std::string& from, const std::string& to, std::string& why);

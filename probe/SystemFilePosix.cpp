@@ -1,5 +1,5 @@
 // Whole files on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW, write(2),
-// fsync(2), rename(2).
+// fsync(2), rename(2); a stream's file through fileno(3) and fsync(2).
 #include "probe/SystemFile.h"
 
 #include <fcntl.h>
@@ -67,6 +67,15 @@ bool SyncAndClose(Handle file, std::string& why)
 }
 
 void Close(Handle file) { ::close(Fd(file)); }
+
+bool SyncToDisk(std::FILE* file, std::string& why)
+{
+    struct stat st {};
+    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || ::fsync(fileno(file)) == 0)
+        return true;
+    why = Reason(errno);
+    return false;
+}
 
 bool Replace(const std::string& from, const std::string& to, std::string& why)
 {

@@ -1,13 +1,18 @@
 // Whole files on Windows: CreateFileA with CREATE_NEW, WriteFile,
-// FlushFileBuffers, MoveFileExA with MOVEFILE_REPLACE_EXISTING.
+// FlushFileBuffers, MoveFileExA with MOVEFILE_REPLACE_EXISTING; a stream's
+// file through the C library's _fileno and _commit.
 //
 // Names reach the system as the program got them (the ANSI code page, as
 // its command line), so the A functions throughout.
 #include "probe/SystemFile.h"
 
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace Probe::SystemFile {
@@ -104,6 +109,17 @@ bool SyncAndClose(Handle file, std::string& why)
 }
 
 void Close(Handle file) { CloseHandle(Native(file)); }
+
+bool SyncToDisk(std::FILE* file, std::string& why)
+{
+    // _commit is FlushFileBuffers on the descriptor's handle; like every C
+    // library call it says why in errno, not in GetLastError.
+    struct stat st {};
+    if (fstat(_fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || _commit(_fileno(file)) == 0)
+        return true;
+    why = std::strerror(errno);
+    return false;
+}
 
 bool Replace(const std::string& from, const std::string& to, std::string& why)
 {

@@ -62,8 +62,8 @@ struct AddressLog {
 
 class Session {
 public:
-    Session(const Options& options, WatchClock& clock, BusLog& log, RowSink& rows, std::ostream& err)
-        : options_(options), clock_(clock), log_(log), rows_(rows), err_(err)
+    Session(const Options& options, WatchClock& clock, RowSink& rows, std::ostream& err)
+        : options_(options), clock_(clock), rows_(rows), err_(err)
     {
         for (const std::uint8_t index : SelectedAddresses(options)) {
             addresses_.emplace_back();
@@ -96,7 +96,6 @@ private:
 
     const Options& options_;
     WatchClock& clock_;
-    BusLog& log_;
     RowSink& rows_;
     std::ostream& err_;
     std::vector<AddressLog> addresses_;
@@ -164,7 +163,7 @@ bool Session::Period(milliseconds begin)
 
 bool Session::Row(AddressLog& a)
 {
-    Result r = ReadResult(a.index, log_);
+    Result r = ReadResult(a.index);
     if (r.valid && !a.startFailure.empty()) {
         r.valid = false;
         r.why = a.startFailure;
@@ -262,14 +261,13 @@ int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::
         }
     }
 
-    BusLog log;
-    if (!OpenPort(options.port, log, err)) {
+    if (!OpenPort(options.port, err)) {
         file.Discard();
         return kUsageOrPortError;
     }
 
     clock.Start();
-    Session session(options, clock, log, *rows, err);
+    Session session(options, clock, *rows, err);
     // From here to the end a signal ends the session, not the program: the
     // current row is finished, and the summary and the chart still come.
     const Signals::GracefulStop graceful;
@@ -279,7 +277,6 @@ int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::
     else
         ok = session.Run();
     I2C::ClosePort();
-    I2C::SetLineRecorder(nullptr);
     session.Summary();
 
     if (chart) {

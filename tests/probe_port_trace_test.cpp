@@ -155,11 +155,9 @@ TEST_F(FastPort, ChangesFasterThanTheClockKeepTheirOrder)
 {
     for (const auto clock : {StoppedClock, FastClock}) {
         adapter->Monitor().Clear();
-        Probe::BusLog log;
         std::ofstream file(vcd_);
         {
-            Probe::PortTrace trace(file, log, clock);
-            I2C::SetLineRecorder(&log);
+            Probe::PortTrace trace(file, clock);
             I2C::OpenPort(kPort);
             for (std::uint8_t index : {0, 3}) {
                 Sensor::StartConversion(index);
@@ -168,7 +166,6 @@ TEST_F(FastPort, ChangesFasterThanTheClockKeepTheirOrder)
                 Sensor::ReadTemperature(index, t);
             }
             I2C::ClosePort();
-            I2C::SetLineRecorder(nullptr);
             trace.Finish();
         }
         file.close();

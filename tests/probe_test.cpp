@@ -2,7 +2,6 @@
 // statuses, and its waveform traces.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,11 +35,6 @@ Outcome RunProbe(const std::vector<std::string>& args)
     std::ostringstream out, err;
     const int status = Probe::Run(args, out, err);
     return {status, out.str(), err.str()};
-}
-
-std::string TempPath(const std::string& name)
-{
-    return ::testing::TempDir() + "ds162x_" + name;
 }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
@@ -154,44 +148,38 @@ protected:
         adapter_ = &Sim::Attach("COM3");
         chip_ = &adapter_->AddDS1621(5);
         chip_->SetTemperature(-0.5);
-        I2C::SetLineRecorder(&log_);
         I2C::OpenPort("COM3");
     }
-    void TearDown() override
-    {
-        I2C::ClosePort();
-        I2C::SetLineRecorder(nullptr);
-    }
+    void TearDown() override { I2C::ClosePort(); }
 
-    Probe::BusLog log_;
     Sim::Adapter* adapter_ = nullptr;
     Sim::DS1621* chip_ = nullptr;
 };
 
 TEST_F(ProbeOneAddress, SaysWhyAReadingFailed)
 {
-    const auto r = Probe::ProbeAddress(5, log_);
+    const auto r = Probe::ProbeAddress(5);
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(Probe::ResultLine(r), "ADDR5 (0x4D): -0.500°C");
 
     chip_->SetConversionNeverFinishes(true);
-    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "conversion not finished in time (configuration 0x0B)");
+    EXPECT_EQ(Probe::ProbeAddress(5).why, "conversion not finished in time (configuration 0x0B)");
     chip_->SetConversionNeverFinishes(false);
 
     chip_->SetAcknowledge(false);
-    EXPECT_EQ(Probe::ResultLine(Probe::ProbeAddress(5, log_)), "ADDR5 (0x4D): no chip answers");
+    EXPECT_EQ(Probe::ResultLine(Probe::ProbeAddress(5)), "ADDR5 (0x4D): no chip answers");
     chip_->SetAcknowledge(true);
 
     // Every bit reads 0: not a conversion that is not done.
     adapter_->SetSdaStuckLow(true);
-    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "SDA reads low all the time: check the wiring");
+    EXPECT_EQ(Probe::ProbeAddress(5).why, "SDA reads low all the time: check the wiring");
     adapter_->SetSdaStuckLow(false);
 
     // Pulled out in the middle of the temperature bytes.
     adapter_->FailDriverCallsAfter(245 + 192 + 100);
-    EXPECT_EQ(Probe::ProbeAddress(5, log_).why, "the adapter stopped answering (a line change failed)");
+    EXPECT_EQ(Probe::ProbeAddress(5).why, "the adapter stopped answering (a line change failed)");
     adapter_->RestoreDriver();
-    EXPECT_TRUE(Probe::ProbeAddress(5, log_).valid);
+    EXPECT_TRUE(Probe::ProbeAddress(5).valid);
 
     // Lost during the conversion start, back for the read: the chip's old
     // reading would look valid, and is refused.
@@ -204,31 +192,6 @@ TEST_F(ProbeOneAddress, SaysWhyAReadingFailed)
     EXPECT_FALSE(Sensor::ReadTemperature(5, t));
     EXPECT_EQ(t, -0.5) << "the bits were the old reading's";
     EXPECT_EQ(Diagnosis::ReadingFailed(), "the adapter stopped answering (a line change failed)");
-}
-
-TEST_F(ProbeOneAddress, TheMastersViewDecodesAsTheChipSawIt)
-{
-    adapter_->Monitor().Clear();
-    adapter_->Monitor().Start();
-    log_.Clear();
-    Probe::ProbeAddress(5, log_);
-    adapter_->Monitor().Stop();
-
-    // The master's view of the reading, in the monitor's notation.
-    std::string seen;
-    for (const auto& e : log_.Events()) {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "%02X%c", e.value, e.ack ? '-' : '+');
-        seen += (seen.empty() ? "" : " ");
-        seen += e.kind == Probe::BusEvent::Start ? "S" : e.kind == Probe::BusEvent::Stop ? "P" : byte;
-    }
-    const std::string wire = adapter_->Monitor().Text();
-    const std::string reading = wire.substr(wire.rfind("S 9A+ AC+"));
-    std::string expected = reading;
-    for (std::size_t at; (at = expected.find("Sr")) != std::string::npos;)
-        expected.replace(at, 2, "S");
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(seen, "S 9A+ AC+ S 9B+ 8B- P S 9A+ AA+ S 9B+ FF+ 80- P");
 }
 
 TEST(ProbeTrace, TheWaveformDecodesIntoExactlyWhatWasSent)
@@ -258,13 +221,13 @@ TEST(ProbeTrace, TheWaveformDecodesIntoExactlyWhatWasSent)
 
 TEST(ProbeTrace, NoFileIsLeftWhenTheRunFailsAndAnUnwritableFileStopsItFirst)
 {
-    const std::string vcd = TempPath("failed.vcd");
-    std::remove(vcd.c_str());
+    const ScratchDir dir;
+    const std::string vcd = dir.At("failed.vcd");
     EXPECT_EQ(RunProbe({"--vcd", vcd, "COM4"}).status, 2);
     EXPECT_FALSE(Exists(vcd));
     EXPECT_FALSE(Exists(vcd + ".partial"));
 
-    const auto r = RunProbe({"--vcd", TempPath("no/such/dir/x.vcd"), "COM1"});
+    const auto r = RunProbe({"--vcd", dir.At("no/such/dir/x.vcd"), "COM1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos);
     EXPECT_EQ(r.out, "");

@@ -2,7 +2,9 @@
 // the rows, the schedule, stopping, the files and the chart.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "probe/Probe.h"
 #include "probe/SvgChart.h"
 #include "probe/Watch.h"
+#include "tests/ScratchDir.h"
 #include "tests/SimWatchClock.h"
 #include "sensor/DisplayText.h"
 
@@ -47,16 +50,6 @@ std::vector<std::vector<std::string>> Rows(const std::string& csv)
         rows.push_back(Split(line));
     return rows;
 }
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "ds162x_watch_" + name; }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -198,8 +191,8 @@ TEST_F(Watch, AChipUnpluggedMidRunLeavesGapsAndIsBackWhenPluggedInAgain)
 {
     clock_.At(3500ms, [this] { com1_->Remove(1); });
     clock_.At(6500ms, [this] { com1_->AddDS1624(1).SetTemperature(21.59); });
-    const std::string svg = TempPath("gaps.svg");
-    std::remove(svg.c_str());
+    const ScratchDir dir;
+    const std::string svg = dir.At("gaps.svg");
     const auto r = Run({"--count", "8", "-a", "0", "-a", "1", "--svg", svg, "COM1"});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.rows.size(), 1u + 16);
@@ -256,12 +249,12 @@ TEST_F(Watch, AStopEndsTheSessionAfterTheCurrentRowWithTheSummary)
          "  ADDR0 (0x48): 2 readings, 0 gaps, min 21.000°C, max 21.000°C, mean 21.000°C\n"
          "  ADDR1 (0x49): 2 readings, 0 gaps, min 21.563°C, max 21.563°C, mean 21.563°C\n"},
     };
+    const ScratchDir dir;
+    const std::string svg = dir.At("stopped.svg");
     for (const auto& c : table) {
         SetUp();
         clock_ = SimWatchClock();
         c.arrange(clock_);
-        const std::string svg = TempPath("stopped.svg");
-        std::remove(svg.c_str());
         const auto r = Run({"-a", "0", "-a", "1", "--svg", svg, "COM1"});
         EXPECT_EQ(r.status, 0) << c.when;
         EXPECT_EQ(Slurp(svg).rfind("<?xml", 0), 0u) << c.when << ": the chart is written all the same";
@@ -280,8 +273,8 @@ TEST_F(Watch, AStopEndsTheSessionAfterTheCurrentRowWithTheSummary)
 
 TEST_F(Watch, OutputAppendsWithTheHeaderOnlyInANewOrEmptyFileAndEndsACutRow)
 {
-    const std::string csv = TempPath("log.csv");
-    std::remove(csv.c_str());
+    const ScratchDir dir;
+    const std::string csv = dir.At("log.csv");
     EXPECT_EQ(Run({"--count", "2", "-a", "0", "--output", csv, "COM1"}).out, "");
     EXPECT_EQ(Run({"--count", "1", "-a", "1", "--output", csv, "COM1"}).status, 0);
     auto rows = Rows(Slurp(csv));
@@ -299,22 +292,20 @@ TEST_F(Watch, OutputAppendsWithTheHeaderOnlyInANewOrEmptyFileAndEndsACutRow)
     EXPECT_EQ(rows[0][0], "time");
     EXPECT_EQ(rows[2].size(), 4u) << "the cut row stays as it was";
     EXPECT_EQ(rows[3][3], "21.000");
-    std::remove(csv.c_str());
 }
 
 TEST_F(Watch, FilesThatCannotBeWrittenStopItBeforeTheBusIsTouched)
 {
-    const std::string dir = ::testing::TempDir();
-    const std::string svg = TempPath("chart.svg");
-    const std::string fresh = TempPath("fresh.csv");
-    std::remove(svg.c_str());
-    std::remove(fresh.c_str());
+    const ScratchDir scratch;
+    const std::string dir = scratch.Path().string();
+    const std::string svg = scratch.At("chart.svg");
+    const std::string fresh = scratch.At("fresh.csv");
     struct Row { std::vector<std::string> args; const char* says; };
     const std::vector<Row> table = {
         {{"--output", dir, "COM1"}, "cannot write"},
-        {{"--output", TempPath("no/such/dir/x.csv"), "COM1"}, "cannot write"},
+        {{"--output", scratch.At("no/such/dir/x.csv"), "COM1"}, "cannot write"},
         {{"--svg", dir, "COM1"}, "Is a directory"},
-        {{"--svg", TempPath("no/such/dir/x.svg"), "COM1"}, "cannot write"},
+        {{"--svg", scratch.At("no/such/dir/x.svg"), "COM1"}, "cannot write"},
         {{"--svg", svg, "--output", fresh, "COM3"}, "cannot open COM3"},
     };
     for (const auto& row : table) {
@@ -328,7 +319,26 @@ TEST_F(Watch, FilesThatCannotBeWrittenStopItBeforeTheBusIsTouched)
 
     ASSERT_EQ(Run({"--count", "1", "--svg", svg, "COM1"}).status, 0);
     EXPECT_EQ(Slurp(svg).rfind("<?xml", 0), 0u);
-    std::remove(svg.c_str());
+}
+
+// A device has no disk to reach: its rows are not synced, and that is no
+// failure. One that takes nothing says why in the system's words.
+TEST_F(Watch, OutputToADeviceIsNotSyncedAndAFullOneSaysWhy)
+{
+#ifdef _WIN32
+    const std::string null = "NUL";
+#else
+    const std::string null = "/dev/null";
+#endif
+    const auto r = Run({"--count", "2", "-a", "0", "--output", null, "COM1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
+#ifndef _WIN32
+    const auto full = Run({"--count", "1", "-a", "0", "--output", "/dev/full", "COM1"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.err.find("cannot write /dev/full: " + std::string(std::strerror(ENOSPC)) + "\n"), std::string::npos)
+        << full.err;
+#endif
 }
 
 TEST(WatchOptions, ABadIntervalOrCountIsRefusedWithStatusTwo)
