@@ -9,7 +9,6 @@
 
 #include "bus/I2C.h"
 #include "probe/AtomicFile.h"
-#include "probe/Flavour.h"
 #include "probe/Signals.h"
 #include "probe/SvgChart.h"
 #include "sensor/Diagnosis.h"
