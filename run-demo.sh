@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the thermometer on the simulated adapter and starts it: COM1 carries
-# a DS1621 at ADDR0 and a DS1624 at ADDR1; the other ports have no adapter.
-# Installs missing Debian packages first.
+# a DS1621 at ADDR0 and a DS1624 at ADDR1, a simulated USB-serial adapter
+# (ttyUSB0) a DS1621 at ADDR0; COM2..COM4 have no adapter. Installs missing
+# Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")"
 
