@@ -10,14 +10,12 @@ namespace Win32Forms {
 // Made once, with its final frame around the scaled client size, owned by
 // the application window. Placed when it first shows.
 Window::Window(Application& app, const Forms::FormResource& resource, Forms::TForm& events)
-    : app_(app), resource_(resource), events_(events), font_(resource.Font, resource.PixelsPerInch)
+    : app_(app), resource_(resource), events_(events)
 {
     RECT frame{0, 0, Scaled(resource_.ClientWidth), Scaled(resource_.ClientHeight)};
     ::AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
     window_ = CreateWindowFor(this, ExStyle(), Style(), Wide(resource_.Caption), frame, app_.Handle());
     SetProgramIcons(window_);
-    // The lists use the form's font unless they have one.
-    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     // A dialog frame's window menu has Move and Close alone.
     if (HMENU menu = ::GetSystemMenu(window_, FALSE))
         for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})

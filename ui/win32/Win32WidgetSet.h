@@ -140,7 +140,6 @@ private:
     Application& app_;
     const Forms::FormResource& resource_;
     Forms::TForm& events_;
-    Font font_;
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
     bool shownBefore_ = false;
