@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QWidget>
 
 #include <chrono>
@@ -308,6 +310,27 @@ TEST_F(QtWindow, TheHintIsTheReadingLabelsToolTip)
     EXPECT_EQ(temp->toolTip(), port + " ADDR0 (0x48): conversion not finished in time (configuration 0x0B)");
     EXPECT_TRUE(label1->toolTip().isEmpty());
     EXPECT_TRUE(window->testAttribute(Qt::WA_AlwaysShowToolTips)) << "also while another window is active";
+}
+
+// A tooltip open over the reading shows the new hint at once, as the
+// Windows one does, not the one it opened with.
+TEST_F(QtWindow, AnOpenHintFollowsTheReading)
+{
+    Form1->Show();
+    Tick();
+    Tick();
+    const QPoint at = temp->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, temp->mapToGlobal(at));
+    QApplication::sendEvent(temp, &hover);
+    ASSERT_TRUE(QToolTip::isVisible());
+    ASSERT_TRUE(QToolTip::text().startsWith("read from ")) << QToolTip::text().toStdString();
+
+    com1->ThermometerAt(0)->SetConversionNeverFinishes(true);
+    Tick();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), temp->toolTip().toStdString());
+    EXPECT_TRUE(QToolTip::text().contains("conversion not finished")) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
 
 TEST_F(QtWindow, IconNameFollowsTheDisplayWhileTheCaptionStays)

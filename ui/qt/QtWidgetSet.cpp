@@ -53,6 +53,14 @@ void SetColor(QWidget& widget, QPalette::ColorRole role, TColor color)
     widget.setPalette(p);
 }
 
+// A tooltip keeps the text it opened with: one open with the old text of a
+// widget's (or the status icon's) takes the new one in place.
+void RetipOpenToolTip(const QString& before, const QString& after, QWidget* widget = nullptr)
+{
+    if (QToolTip::isVisible() && QToolTip::text() == before)
+        QToolTip::showText(QCursor::pos(), after, widget);
+}
+
 // A dialog frame: a title bar with the close box alone, no min/max boxes.
 Qt::WindowFlags FlagsOf(const FormResource& r)
 {
@@ -211,7 +219,12 @@ public:
         SetCaption(r.Caption);
     }
     void SetCaption(const std::string& utf8) override { setText(QString::fromStdString(utf8)); }
-    void SetHint(const std::string& utf8) override { setToolTip(QString::fromStdString(utf8)); }
+    void SetHint(const std::string& utf8) override
+    {
+        const QString hint = QString::fromStdString(utf8);
+        RetipOpenToolTip(toolTip(), hint, this);
+        setToolTip(hint);
+    }
 };
 
 std::unique_ptr<LabelPeer> Window::CreateLabel(const LabelResource& r, const TFont& font)
@@ -300,15 +313,6 @@ QSystemTrayIcon* MakeTrayIcon(QWidget& window)
     return tray;
 }
 
-// A tooltip keeps the text it opened with: the icon's, open under the
-// pointer, takes the new one in place.
-void SetTrayToolTip(QSystemTrayIcon& tray, const QString& text)
-{
-    if (QToolTip::isVisible() && QToolTip::text() == tray.toolTip())
-        QToolTip::showText(QCursor::pos(), text);
-    tray.setToolTip(text);
-}
-
 // The program takes nothing from its command line; Qt gets a bare one.
 int qtArgc = 1;
 char qtProgramName[] = "ds162x-thermometer";
@@ -363,8 +367,10 @@ private:
     {
         if (mainForm_)
             X11::ShowIconName(*mainForm_, title_);
-        if (tray_)
-            SetTrayToolTip(*tray_, title_);
+        if (tray_) {
+            RetipOpenToolTip(tray_->toolTip(), title_);
+            tray_->setToolTip(title_);
+        }
     }
 
     std::unique_ptr<QApplication> app_;
