@@ -72,7 +72,11 @@ public:
     void SetCaption(const std::string& caption) { peer_->SetCaption(caption_ = caption); }
     // Shown as a tooltip over the label; "" for none.
     const std::string& Hint() const { return hint_; }
-    void SetHint(const std::string& hint) { peer_->SetHint(hint_ = hint); }
+    void SetHint(const std::string& hint)
+    {
+        if (hint != hint_)
+            peer_->SetHint(hint_ = hint);
+    }
     LabelPeer& Peer() { return *peer_; }
 
 private:
