@@ -162,6 +162,7 @@ bool Session::Period(milliseconds begin)
 
 bool Session::Row(AddressLog& a)
 {
+    I2C::ClearDriverFault();  // the starts' faults are in startFailure, each address's own
     Result r = ReadResult(a.index);
     if (r.valid && !a.startFailure.empty()) {
         r.valid = false;
