@@ -80,7 +80,8 @@ public:
     {
         return std::any_of(addresses_.begin(), addresses_.end(), [](const AddressLog& a) { return a.readings > 0; });
     }
-    UtcTime First() const { return first_; }
+    bool AnyRow() const { return anyRow_; }
+    UtcTime First() const { return first_; }  // of the rows, when AnyRow
     UtcTime Last() const { return last_; }
 
 private:
@@ -280,7 +281,10 @@ int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::
     session.Summary();
 
     if (chart) {
-        chart->Stream() << SvgChart(ChartTitle(options.port, session.First(), session.Last()), session.Chart());
+        // With no row there are no times to name: the port alone.
+        const std::string title =
+            session.AnyRow() ? ChartTitle(options.port, session.First(), session.Last()) : options.port;
+        chart->Stream() << SvgChart(title, session.Chart());
         if (!chart->Commit()) {
             err << "ds162x-probe: cannot write " << options.watch.svgPath << ": " << chart->Error() << "\n";
             ok = false;

@@ -309,6 +309,40 @@ TEST_F(Watch, AStopEndsTheSessionAfterTheCurrentRowWithTheSummary)
     EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);
 }
 
+// A session that wrote no row (stopped before the first, or its header
+// could not be written) has no times: its chart is titled with the port
+// alone, with no time on its axis.
+TEST_F(Watch, AChartWithoutRowsHasThePortForTitleAndNoTimes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void(SimWatchClock&)> arrange;
+    };
+    const ScratchDir dir;
+    const std::string svg = dir.At("empty.svg");
+    std::vector<Case> table = {
+        {"stopped before the first row", {"--svg", svg, "COM1"},
+         [](SimWatchClock& c) { c.At(500ms, [] { std::raise(SIGTERM); }); }},
+    };
+#ifndef _WIN32
+    table.push_back({"no header written", {"--svg", svg, "--output", "/dev/full", "COM1"}, [](SimWatchClock&) {}});
+#endif
+    for (const auto& c : table) {
+        SetUp();
+        clock_ = SimWatchClock();
+        c.arrange(clock_);
+        const auto r = Run(c.args);
+        EXPECT_NE(r.err.find("no period was read on COM1"), std::string::npos) << c.what << ": " << r.err;
+        const std::string chart = Slurp(svg);
+        EXPECT_NE(chart.find(">COM1</text>"), std::string::npos) << c.what << ": " << chart;
+        EXPECT_EQ(chart.find("1970"), std::string::npos) << c.what;
+        EXPECT_EQ(chart.find("00:00"), std::string::npos) << c.what << ": no time on the axis";
+        EXPECT_NE(chart.find(">no readings</text>"), std::string::npos) << c.what;
+        std::remove(svg.c_str());
+    }
+}
+
 TEST_F(Watch, OutputAppendsWithTheHeaderOnlyInANewOrEmptyFileAndEndsACutRow)
 {
     const ScratchDir dir;
