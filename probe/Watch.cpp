@@ -25,8 +25,9 @@ using std::chrono::milliseconds;
 constexpr milliseconds kConversionWait{1000};
 
 // How late a period may begin and still keep its slot. Its readings stay at
-// their time, so its conversions get this much less than a second: well
-// within the DS1621's 750 ms.
+// their time, so its conversions get up to this much less than a second: at
+// the limit 750 ms, just a DS1621's slowest conversion. A DS1624 at its
+// slowest (1 s) misses in any late period; parts on the desk convert faster.
 constexpr milliseconds kLateness{250};
 
 // ---- the session --------------------------------------------------------------
