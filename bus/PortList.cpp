@@ -46,8 +46,6 @@ int ComNumber(const std::string& name)
     return number <= 256 ? number : 0;
 }
 
-std::vector<Port> Present() { return BeyondTheFixedFour(Ports()); }
-
 std::vector<Port> Listed()
 {
     std::vector<Port> found = Ports();

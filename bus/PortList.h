@@ -21,22 +21,20 @@ struct Port {
 // programs take it, in list order: on Linux "COM1".."COM4" for ttyS0..ttyS3,
 // then ttyUSB*, ttyACM* and ttyS4 and up; on Windows the COM ports of the
 // serial-comm map. Only real hardware: a ttyS with no UART behind it is not
-// listed. This is the one function of each system (PortListPosix.cpp,
-// PortListWin32.cpp); nothing is opened.
+// listed. Written for each system, as DevicePath and IsPortName are
+// (PortListPosix.cpp, PortListWin32.cpp); nothing is opened.
 std::vector<Port> Found();
 
-// The ports found beyond COM1..COM4, in list order: on Linux ttyUSB*, then
-// ttyACM*, then ttyS4 and up with hardware behind them; on Windows COM5 and
-// up. Each by number within its kind.
-std::vector<Port> Present();
-
 // The whole list, as the window and `ds162x-probe --list` show it: COM1..COM4
-// (about says whether the system has them), then Present().
+// (about says whether the system has them), then the ports found beyond them
+// in list order: on Linux ttyUSB*, then ttyACM*, then ttyS4 and up with
+// hardware behind them; on Windows COM5 and up. Each by number within its
+// kind.
 std::vector<Port> Listed();
 
 // A program on the simulated adapter lists its simulated ports: with a
-// finder set, Present and Listed take the ports it returns in place of
-// Found's. Returns the finder set before (null: Found).
+// finder set, Listed takes the ports it returns in place of Found's.
+// Returns the finder set before (null: Found).
 using Finder = std::vector<Port> (*)();
 Finder UseFinder(Finder finder);
 

@@ -35,14 +35,8 @@ class DemoClock : public WatchClock {
 public:
     void Start() override
     {
-        if (Sim::Adapter* com1 = Sim::Find("COM1")) {
-            if (Sim::DS162x* chip = com1->ThermometerAt(0))
-                chip->SetTemperatureSource([](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 0.0); });
-            if (Sim::DS162x* chip = com1->ThermometerAt(1)) {
-                chip->SetTemperatureSource([](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, -0.35); });
-                chip->SetConversionTime(std::chrono::milliseconds(800));  // as the window's demo has it
-            }
-        }
+        if (Sim::Adapter* com1 = Sim::Find("COM1"))
+            Sim::FurnishDemoRoom(*com1);  // its two chips, as in the window's demo room
         Sim::Clock::FollowRealTime(true);
     }
     std::chrono::milliseconds Now() override { return Sim::Clock::Now(); }

@@ -54,7 +54,7 @@ void PortTrace::AfterDriverCall(const I2C::LineSample& s)
             Settle(true);
         Write(change);
         settled_ = false;
-        pending_.push_back({Stamp(), s.rts, s.dtr, -1});
+        pending_.push_back({++last_, s.rts, s.dtr, -1});  // no clock read: Stamp() goes on past it
         return;
     }
     if (settled_) {

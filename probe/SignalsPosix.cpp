@@ -61,6 +61,10 @@ void Install()
     struct sigaction handler {};
     handler.sa_handler = OnEndingSignal;
     handler.sa_mask = Ending();  // one at a time
+    // A write blocked on a full pipe goes on after the handler instead of
+    // failing with EINTR; the logger's sleeps come in short slices, so a
+    // stop still lands.
+    handler.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kEnding); ++i) {
         ::sigaction(kEnding[i], nullptr, &before[i]);
         if (before[i].sa_handler != SIG_IGN)  // nohup and background jobs keep theirs

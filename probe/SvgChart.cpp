@@ -125,7 +125,8 @@ std::string SvgChart(const std::string& title, const std::vector<ChartLine>& lin
             t0 = std::min<std::int64_t>(t0, s.time.time_since_epoch().count());
             t1 = std::max<std::int64_t>(t1, s.time.time_since_epoch().count());
         }
-    if (t0 > t1)
+    const bool anyTime = t0 <= t1;  // else no sample: no time to mark on the axis
+    if (!anyTime)
         t0 = t1 = 0;
     if (t1 == t0)
         t1 = t0 + 1000;
@@ -147,13 +148,13 @@ std::string SvgChart(const std::string& title, const std::vector<ChartLine>& lin
     svg += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
     const std::int64_t xStep = TimeStep(t1 - t0);
     const std::int64_t firstTick = (t0 / xStep + (t0 % xStep > 0 ? 1 : 0)) * xStep;
-    for (std::int64_t t = firstTick; t <= t1; t += xStep)
+    for (std::int64_t t = firstTick; anyTime && t <= t1; t += xStep)
         svg += Line(X(t), kTop, X(t), kBottom);
     const int yTicks = static_cast<int>(std::lround((y.hi - y.lo) / yStep));
     for (int n = 0; n <= yTicks; ++n)
         svg += Line(kLeft, Y(y.lo + n * yStep), kRight, Y(y.lo + n * yStep));
     svg += "</g>\n<g fill=\"#333333\" font-size=\"11\">\n";
-    for (std::int64_t t = firstTick; t <= t1; t += xStep)
+    for (std::int64_t t = firstTick; anyTime && t <= t1; t += xStep)
         svg += Text(X(t), kBottom + 16, "middle", TimeLabel(UtcTime(std::chrono::milliseconds(t)), xStep));
     for (int n = 0; n <= yTicks; ++n)
         svg += Text(kLeft - 6, Y(y.lo + n * yStep) + 4, "end", Number(y.lo + n * yStep, Decimals(yStep)));

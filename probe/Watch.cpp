@@ -25,8 +25,9 @@ using std::chrono::milliseconds;
 constexpr milliseconds kConversionWait{1000};
 
 // How late a period may begin and still keep its slot. Its readings stay at
-// their time, so its conversions get this much less than a second: well
-// within the DS1621's 750 ms.
+// their time, so its conversions get up to this much less than a second: at
+// the limit 750 ms, just a DS1621's slowest conversion. A DS1624 at its
+// slowest (1 s) misses in any late period; parts on the desk convert faster.
 constexpr milliseconds kLateness{250};
 
 // ---- the session --------------------------------------------------------------
@@ -80,7 +81,8 @@ public:
     {
         return std::any_of(addresses_.begin(), addresses_.end(), [](const AddressLog& a) { return a.readings > 0; });
     }
-    UtcTime First() const { return first_; }
+    bool AnyRow() const { return anyRow_; }
+    UtcTime First() const { return first_; }  // of the rows, when AnyRow
     UtcTime Last() const { return last_; }
 
 private:
@@ -162,6 +164,7 @@ bool Session::Period(milliseconds begin)
 
 bool Session::Row(AddressLog& a)
 {
+    I2C::ClearDriverFault();  // the starts' faults are in startFailure, each address's own
     Result r = ReadResult(a.index);
     if (r.valid && !a.startFailure.empty()) {
         r.valid = false;
@@ -279,7 +282,10 @@ int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::
     session.Summary();
 
     if (chart) {
-        chart->Stream() << SvgChart(ChartTitle(options.port, session.First(), session.Last()), session.Chart());
+        // With no row there are no times to name: the port alone.
+        const std::string title =
+            session.AnyRow() ? ChartTitle(options.port, session.First(), session.Last()) : options.port;
+        chart->Stream() << SvgChart(title, session.Chart());
         if (!chart->Commit()) {
             err << "ds162x-probe: cannot write " << options.watch.svgPath << ": " << chart->Error() << "\n";
             ok = false;

@@ -23,6 +23,8 @@ std::string ByteName(std::uint8_t value)
         return "the Access Config command (0xAC)";
     if (value == Sensor::kReadTemperature)
         return "the Read Temperature command (0xAA)";
+    if (value == Sensor::kStartConvert)
+        return "the Start Convert command (0xEE)";
     if (IsAddressByte(value))
         return std::string((value & 1) ? "the read address " : "the write address ") + Hex(value);
     return "the byte " + Hex(value);

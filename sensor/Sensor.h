@@ -51,7 +51,10 @@ void StartConversion(std::uint8_t index);
 
 // Checks DONE and reads the temperature. True when the reading is valid:
 // every byte acknowledged, DONE set, and no driver call failed since the
-// last StartConversion began (this reading and the start of its conversion).
+// driver fault was last cleared: by StartConversion, so that a reading right
+// after its own start covers both. A caller that starts several conversions
+// before it reads them clears the fault (I2C::ClearDriverFault) before each
+// reading and keeps each start's fault itself.
 // When the status check fails, temperature is left untouched.
 bool ReadTemperature(std::uint8_t index, double& temperature);
 

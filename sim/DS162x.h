@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "sensor/Sensor.h"
 #include "sim/Chip.h"
 
 namespace Sim {
@@ -123,7 +122,7 @@ public:
 // The 7-bit bus address of a chip with these address pins (A2 A1 A0).
 constexpr std::uint8_t AddressOf(std::uint8_t addressPins)
 {
-    return Sensor::BusAddress(addressPins);
+    return static_cast<std::uint8_t>(0x48 + (addressPins & 7));
 }
 
 }  // namespace Sim

@@ -86,6 +86,36 @@ TEST_F(Diagnose, EachCauseHasItsLine)
     }
 }
 
+// A byte the chip did not acknowledge, in a conversion start (as the logger
+// reports a start) or in a reading, is named by what it is.
+TEST_F(Diagnose, AByteWithoutAcknowledgeIsNamed)
+{
+    struct Row {
+        std::uint8_t value;
+        bool inStart;
+        std::string line;
+    };
+    const Row table[] = {
+        {0xEE, true, "no acknowledge at the Start Convert command (0xEE)"},
+        {0x03, true, "no acknowledge at the byte 0x03"},  // the one-shot configuration
+        {0xAC, false, "no acknowledge at the Access Config command (0xAC)"},
+        {0xAA, false, "no acknowledge at the Read Temperature command (0xAA)"},
+        {0x97, false, "no acknowledge at the read address 0x97"},
+    };
+    for (const Row& row : table) {
+        if (row.inStart)
+            chip->RefuseAcknowledgeOf(row.value);
+        I2C::ClearAnswers();
+        Sensor::StartConversion(3);
+        Sim::Clock::Advance(1000ms);
+        if (!row.inStart) {
+            chip->RefuseAcknowledgeOf(row.value);
+            EXPECT_FALSE(Sensor::ReadTemperature(3, temperature)) << row.line;
+        }
+        EXPECT_EQ(Diagnosis::ReadingFailed(), row.line);
+    }
+}
+
 TEST_F(Diagnose, APortThatDidNotOpenSaysWhy)
 {
     I2C::ClosePort();

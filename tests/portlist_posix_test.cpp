@@ -2,6 +2,8 @@
 // order, under which names, and which device each name opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,14 @@ std::vector<std::string> Names(const std::vector<PortList::Port>& ports)
     for (const auto& p : ports)
         names.push_back(p.name);
     return names;
+}
+
+// The ports listed after the fixed four, COM1..COM4: those found beyond them.
+std::vector<PortList::Port> Beyond()
+{
+    std::vector<PortList::Port> listed = PortList::Listed();
+    listed.erase(listed.begin(), listed.begin() + std::min<std::ptrdiff_t>(4, std::ssize(listed)));
+    return listed;
 }
 
 // A machine as they come: 32 ttyS nodes of which two have a UART, a USB
@@ -42,7 +52,7 @@ TEST(PortListPosix, ListsUsbAcmAndRealTtySAfterTheFixedFour)
     FakeSysfs sys;
     MakeTypicalMachine(sys);
 
-    EXPECT_EQ(Names(PortList::Present()), (std::vector<std::string>{"ttyUSB0", "ttyACM0", "ttyS5"}));
+    EXPECT_EQ(Names(Beyond()), (std::vector<std::string>{"ttyUSB0", "ttyACM0", "ttyS5"}));
 
     const auto listed = PortList::Listed();
     ASSERT_EQ(Names(listed), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "ttyUSB0",
@@ -72,7 +82,7 @@ TEST(PortListPosix, OrdersByKindThenNumberAndSkipsWhatIsNoPort)
     sys.AddTty("ttyUSB01", "usb/x01");
     sys.AddTty("ttyUSBx", "usb/xx");
     sys.AddTty("ttyAMA0", "amba/ttyAMA0");
-    EXPECT_EQ(Names(PortList::Present()),
+    EXPECT_EQ(Names(Beyond()),
               (std::vector<std::string>{"ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1",
                                         "ttyS4", "ttyS6", "ttyS12"}));
 }
@@ -80,14 +90,14 @@ TEST(PortListPosix, OrdersByKindThenNumberAndSkipsWhatIsNoPort)
 TEST(PortListPosix, ANewAdapterShowsOnTheNextLookAndNoTreeMeansTheFixedFour)
 {
     FakeSysfs sys;
-    EXPECT_TRUE(PortList::Present().empty());
+    EXPECT_TRUE(Beyond().empty());
     EXPECT_EQ(PortList::Listed().size(), 4u);
     sys.AddTty("ttyUSB0", "usb/ttyUSB0", {}, "ch341-uart");
-    ASSERT_EQ(PortList::Present().size(), 1u);
-    EXPECT_EQ(PortList::Present()[0].about, "ch341-uart");
+    ASSERT_EQ(Beyond().size(), 1u);
+    EXPECT_EQ(Beyond()[0].about, "ch341-uart");
 
     const std::string before = PortList::Posix::UseSysfsRoot("/nonexistent/sys");
-    EXPECT_TRUE(PortList::Present().empty());
+    EXPECT_TRUE(Beyond().empty());
     EXPECT_EQ(Names(PortList::Listed()), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4"}));
     PortList::Posix::UseSysfsRoot(before);
 }

@@ -2,6 +2,8 @@
 // in which order, and the device each name opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,14 @@ std::vector<std::string> Names(const std::vector<PortList::Port>& ports)
     for (const auto& p : ports)
         names.push_back(p.name);
     return names;
+}
+
+// The ports listed after the fixed four, COM1..COM4: those found beyond them.
+std::vector<PortList::Port> Beyond()
+{
+    std::vector<PortList::Port> listed = PortList::Listed();
+    listed.erase(listed.begin(), listed.begin() + std::min<std::ptrdiff_t>(4, std::ssize(listed)));
+    return listed;
 }
 
 TEST(PortListWin32, ListsTheMapsPortsFromCom5OnByNumber)
@@ -33,7 +43,7 @@ TEST(PortListWin32, ListsTheMapsPortsFromCom5OnByNumber)
         {"\\Device\\Parallel", "LPT1"},
         {"\\Device\\Zero", "COM0"},
     };
-    EXPECT_EQ(Names(PortList::Present()), (std::vector<std::string>{"COM5", "COM7", "COM10", "COM12"}));
+    EXPECT_EQ(Names(Beyond()), (std::vector<std::string>{"COM5", "COM7", "COM10", "COM12"}));
 
     const auto listed = PortList::Listed();
     EXPECT_EQ(Names(listed), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM7",
@@ -54,7 +64,7 @@ TEST(PortListWin32, NoMapMeansTheFixedFour)
 {
     FakeSerialComm map{{"\\Device\\VCP0", "COM5"}};
     map.RemoveKey();
-    EXPECT_TRUE(PortList::Present().empty());
+    EXPECT_TRUE(Beyond().empty());
     EXPECT_EQ(Names(PortList::Listed()), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4"}));
 }
 

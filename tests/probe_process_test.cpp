@@ -147,4 +147,64 @@ TEST_F(ProbeProcess, ATraceThatCannotBeWrittenSaysWhyAfterTheReadings)
     EXPECT_EQ(Entries(), std::set<std::string>{});
 }
 
+// Whether the process waits in a write to a pipe, and whether a signal sent
+// to it has yet to be delivered (from its /proc entry).
+bool WritingToAPipe(pid_t pid)
+{
+    return Slurp("/proc/" + std::to_string(pid) + "/wchan").find("pipe_write") != std::string::npos;
+}
+bool SignalPending(pid_t pid)
+{
+    std::istringstream status(Slurp("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) && std::stoull(line.substr(7), nullptr, 16))
+            return true;
+    return false;
+}
+
+// The logger blocked writing to a pipe that takes nothing (a reader that has
+// not caught up) when a termination request comes: the write goes on once
+// the reader reads again, and the session then stops as from any other
+// point. Here the pipe is full before the probe starts, so the header's
+// write is the one that blocks, and no period is read (status 1).
+TEST_F(ProbeProcess, AStopWhileAWriteWaitsForTheReaderEndsTheSessionCleanly)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int flags = fcntl(ends[1], F_GETFL);
+    fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    std::size_t filled = 0;
+    for (ssize_t n; (n = write(ends[1], block.data(), block.size())) > 0;)
+        filled += static_cast<std::size_t>(n);
+    fcntl(ends[1], F_SETFL, flags);
+
+    std::string drained;
+    const auto o = Start(THERMO_PROBE_DEMO, {"--watch", "-a", "0", "COM1"},
+        [&] {
+            dup2(ends[1], 1);
+            close(ends[0]);
+            close(ends[1]);
+        },
+        [&](pid_t pid) {
+            close(ends[1]);
+            bool blocked = false;
+            for (int i = 0; i < 1000 && !(blocked = WritingToAPipe(pid)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(blocked) << "the probe never blocked writing its output";
+            kill(pid, SIGTERM);
+            for (int i = 0; i < 1000 && SignalPending(pid); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            char buffer[4096];  // the reader catches up
+            for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+                drained.append(buffer, static_cast<std::size_t>(n));
+            close(ends[0]);
+        });
+    EXPECT_EQ(o.exit, 1) << "signal " << o.signal << "; " << o.err;
+    EXPECT_EQ(o.err, "ds162x-probe: no period was read on COM1\n");
+    ASSERT_GE(drained.size(), filled);
+    EXPECT_EQ(drained.find_first_not_of('x'), filled) << "what was in the pipe comes first";
+    EXPECT_EQ(drained.substr(filled), "time,port,address,celsius,status\n");
+}
+
 }  // namespace

@@ -228,6 +228,44 @@ TEST_F(Watch, AChipUnpluggedMidRunLeavesGapsAndIsBackWhenPluggedInAgain)
     EXPECT_EQ(lines[1].substr(lines[1].size() - 2), " Z");
 }
 
+// A driver fault refuses the readings it touched and no others: in ADDR0's
+// read (the adapter back by the time of its row), or in ADDR1's conversion
+// start (back during the wait), the other address still reads.
+TEST_F(Watch, ADriverFaultRefusesOnlyTheReadingItTouched)
+{
+    struct Case {
+        const char* where;
+        std::function<void(SimWatchClock&, Sim::Adapter&)> arrange;
+        std::string addr0, addr1;
+    };
+    const std::string gone = "the adapter stopped answering (a line change failed)";
+    const std::vector<Case> table = {
+        {"ADDR0's read",
+         [](SimWatchClock& c, Sim::Adapter& a) {
+             c.At(1000ms, [&a] { a.FailDriverCallsNow(); });
+             c.onRow = [&a](int row) { if (row == 0) a.RestoreDriver(); };
+         },
+         gone, "ok"},
+        {"ADDR1's start",  // 245 driver calls a start; the fault hits the second one's
+         [](SimWatchClock& c, Sim::Adapter& a) {
+             c.At(0ms, [&a] { a.FailDriverCallsAfter(245 + 100); });
+             c.At(500ms, [&a] { a.RestoreDriver(); });
+         },
+         "ok", "conversion not started: " + gone},
+    };
+    for (const auto& c : table) {
+        SetUp();
+        clock_ = SimWatchClock();
+        c.arrange(clock_, *com1_);
+        const auto r = Run({"--count", "2", "-a", "0", "-a", "1", "COM1"});
+        ASSERT_EQ(r.rows.size(), 1u + 4) << c.where;
+        EXPECT_EQ(r.rows[1][4], c.addr0) << c.where;
+        EXPECT_EQ(r.rows[2][4], c.addr1) << c.where;
+        EXPECT_EQ(r.rows[3][4], "ok") << c.where << ": the next period reads";
+        EXPECT_EQ(r.rows[4][4], "ok") << c.where << ": the next period reads";
+    }
+}
+
 TEST_F(Watch, AStopEndsTheSessionAfterTheCurrentRowWithTheSummary)
 {
     struct Case {
@@ -269,6 +307,40 @@ TEST_F(Watch, AStopEndsTheSessionAfterTheCurrentRowWithTheSummary)
     // temporary being gone too.
     EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
     EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);
+}
+
+// A session that wrote no row (stopped before the first, or its header
+// could not be written) has no times: its chart is titled with the port
+// alone, with no time on its axis.
+TEST_F(Watch, AChartWithoutRowsHasThePortForTitleAndNoTimes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void(SimWatchClock&)> arrange;
+    };
+    const ScratchDir dir;
+    const std::string svg = dir.At("empty.svg");
+    std::vector<Case> table = {
+        {"stopped before the first row", {"--svg", svg, "COM1"},
+         [](SimWatchClock& c) { c.At(500ms, [] { std::raise(SIGTERM); }); }},
+    };
+#ifndef _WIN32
+    table.push_back({"no header written", {"--svg", svg, "--output", "/dev/full", "COM1"}, [](SimWatchClock&) {}});
+#endif
+    for (const auto& c : table) {
+        SetUp();
+        clock_ = SimWatchClock();
+        c.arrange(clock_);
+        const auto r = Run(c.args);
+        EXPECT_NE(r.err.find("no period was read on COM1"), std::string::npos) << c.what << ": " << r.err;
+        const std::string chart = Slurp(svg);
+        EXPECT_NE(chart.find(">COM1</text>"), std::string::npos) << c.what << ": " << chart;
+        EXPECT_EQ(chart.find("1970"), std::string::npos) << c.what;
+        EXPECT_EQ(chart.find("00:00"), std::string::npos) << c.what << ": no time on the axis";
+        EXPECT_NE(chart.find(">no readings</text>"), std::string::npos) << c.what;
+        std::remove(svg.c_str());
+    }
 }
 
 TEST_F(Watch, OutputAppendsWithTheHeaderOnlyInANewOrEmptyFileAndEndsACutRow)

@@ -30,16 +30,7 @@ struct DemoRoom {
     DemoRoom()
     {
         Sim::Reset();
-        Sim::Adapter& com1 = Sim::Attach("COM1");
-        com1.AddDS1621(0).SetTemperatureSource(
-            [](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 0.0); });
-        Sim::DS1624& ds1624 = com1.AddDS1624(1);
-        ds1624.SetTemperatureSource(
-            [](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, -0.35); });
-        // The datasheet's 1 s is the worst case, and the program reads one
-        // tick, 1000 ms, after it starts: a chip that slow would miss every
-        // other reading by a hair. This one converts as parts on the desk do.
-        ds1624.SetConversionTime(std::chrono::milliseconds(800));
+        Sim::FurnishDemoRoom(Sim::Attach("COM1"));
         Sim::Attach(kUsbPort).AddDS1621(0).SetTemperatureSource(
             [](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 2.5); });
         PortList::UseFinder(DemoPorts);
