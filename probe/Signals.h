@@ -16,6 +16,8 @@
 // - a graceful stop: while a GracefulStop lives, a signal ends nothing; it
 //   is noted, and the program asks StopRequested() at points where it can
 //   finish cleanly. A named file stays, as it will still be finished. On
+//   POSIX a second signal ends the program as above, for a session stuck
+//   where it cannot stop (a write waiting for a reader that never reads). On
 //   Windows the console closing cannot wait: the file is removed and the
 //   program ends.
 #pragma once

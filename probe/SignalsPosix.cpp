@@ -1,7 +1,8 @@
 // The POSIX signals that end the probe. One handler serves both uses: during
-// a graceful stop it notes the signal; otherwise it removes the named file,
-// then raises the signal again with its default action. It is installed
-// while either is wanted; the actions from before come back after.
+// a graceful stop it notes the first signal; otherwise, and for a second
+// one, it removes the named file, then raises the signal again with its
+// default action. It is installed while either is wanted; the actions from
+// before come back after.
 #include "probe/Signals.h"
 
 #include <signal.h>
@@ -35,7 +36,9 @@ sigset_t Ending()
 
 void OnEndingSignal(int signal)
 {
-    if (graceful) {
+    // A second one ends the program: a session that cannot get to a point
+    // where it stops (a write waiting for a reader that never reads) goes.
+    if (graceful && !stopSignal) {
         stopSignal = signal;
         return;
     }

@@ -162,6 +162,41 @@ bool SignalPending(pid_t pid)
     return false;
 }
 
+// Whether the process has ended (it waits for its parent as a zombie).
+bool Ended(pid_t pid)
+{
+    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name = stat.rfind(')');
+    return name == std::string::npos || stat.compare(name, 3, ") Z") == 0;
+}
+
+// Fills the pipe's buffer, so that the next write to it waits for the
+// reader; returns how much went in.
+std::size_t Fill(int writeEnd)
+{
+    const int flags = fcntl(writeEnd, F_GETFL);
+    fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    std::size_t filled = 0;
+    for (ssize_t n; (n = write(writeEnd, block.data(), block.size())) > 0;)
+        filled += static_cast<std::size_t>(n);
+    fcntl(writeEnd, F_SETFL, flags);
+    return filled;
+}
+
+// Once the probe waits in a write of its output, asks it to stop and waits
+// until the request has been delivered.
+void StopWhileWriting(pid_t pid)
+{
+    bool blocked = false;
+    for (int i = 0; i < 1000 && !(blocked = WritingToAPipe(pid)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(blocked) << "the probe never blocked writing its output";
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 1000 && SignalPending(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // The logger blocked writing to a pipe that takes nothing (a reader that has
 // not caught up) when a termination request comes: the write goes on once
 // the reader reads again, and the session then stops as from any other
@@ -171,13 +206,7 @@ TEST_F(ProbeProcess, AStopWhileAWriteWaitsForTheReaderEndsTheSessionCleanly)
 {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    const int flags = fcntl(ends[1], F_GETFL);
-    fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
-    const std::string block(4096, 'x');
-    std::size_t filled = 0;
-    for (ssize_t n; (n = write(ends[1], block.data(), block.size())) > 0;)
-        filled += static_cast<std::size_t>(n);
-    fcntl(ends[1], F_SETFL, flags);
+    const std::size_t filled = Fill(ends[1]);
 
     std::string drained;
     const auto o = Start(THERMO_PROBE_DEMO, {"--watch", "-a", "0", "COM1"},
@@ -188,13 +217,7 @@ TEST_F(ProbeProcess, AStopWhileAWriteWaitsForTheReaderEndsTheSessionCleanly)
         },
         [&](pid_t pid) {
             close(ends[1]);
-            bool blocked = false;
-            for (int i = 0; i < 1000 && !(blocked = WritingToAPipe(pid)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_TRUE(blocked) << "the probe never blocked writing its output";
-            kill(pid, SIGTERM);
-            for (int i = 0; i < 1000 && SignalPending(pid); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            StopWhileWriting(pid);
             char buffer[4096];  // the reader catches up
             for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
                 drained.append(buffer, static_cast<std::size_t>(n));
@@ -205,6 +228,31 @@ TEST_F(ProbeProcess, AStopWhileAWriteWaitsForTheReaderEndsTheSessionCleanly)
     ASSERT_GE(drained.size(), filled);
     EXPECT_EQ(drained.find_first_not_of('x'), filled) << "what was in the pipe comes first";
     EXPECT_EQ(drained.substr(filled), "time,port,address,celsius,status\n");
+}
+
+// A second request while the write still waits ends the probe as the
+// signal would: a reader that never reads again cannot keep it.
+TEST_F(ProbeProcess, ASecondStopEndsTheProbeWhoseWriteNeverGoesOn)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    Fill(ends[1]);
+
+    const auto o = Start(THERMO_PROBE_DEMO, {"--watch", "-a", "0", "COM1"},
+        [&] {
+            dup2(ends[1], 1);
+            close(ends[0]);
+            close(ends[1]);
+        },
+        [&](pid_t pid) {
+            close(ends[1]);
+            StopWhileWriting(pid);
+            kill(pid, SIGTERM);
+            for (int i = 0; i < 500 && !Ended(pid); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            close(ends[0]);  // only now: no reader left would end it by itself
+        });
+    EXPECT_EQ(o.signal, SIGTERM) << "exit " << o.exit << "; " << o.err;
 }
 
 }  // namespace
