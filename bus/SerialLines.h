@@ -2,10 +2,10 @@
 // its modem-control lines. One implementation per system (POSIX, Win32) and
 // one simulated adapter; the build links exactly one of them.
 //
-// Every function here but LastOpenFailure is exactly one driver call. They
-// only say whether the call went through, so that the module above can tell
-// a reading made on a dead port from a good one; only a failed Open is
-// explained, by LastOpenFailure.
+// Every function here but DeviceOf and LastOpenFailure is exactly one driver
+// call. They only say whether the call went through, so that the module
+// above can tell a reading made on a dead port from a good one; only a
+// failed Open is explained, by LastOpenFailure.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,11 @@ inline constexpr Handle kInvalidHandle = -1;
 // itself (no line settings, no baud rate or framing). Returns kInvalidHandle
 // when it cannot be opened.
 Handle Open(const std::string& name);
+
+// What Open(name) opens: the device ("/dev/ttyS0", "\\.\COM10",
+// PortList::DevicePath) on a system; the name itself on the simulated
+// adapter, which has no device behind it.
+std::string DeviceOf(const std::string& name);
 
 // Why the last Open failed, sorted into the causes a user can do something
 // about, with the system's own words (OpenFault::None after a good one).

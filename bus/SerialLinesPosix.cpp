@@ -61,9 +61,11 @@ Calls Use(const Calls& replacement)
 
 }  // namespace Posix
 
+std::string DeviceOf(const std::string& name) { return PortList::DevicePath(name); }
+
 Handle Open(const std::string& name)
 {
-    const std::string path = PortList::DevicePath(name);
+    const std::string path = DeviceOf(name);
     const int fd = Posix::calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;

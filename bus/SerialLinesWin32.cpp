@@ -70,9 +70,11 @@ Calls Use(const Calls& replacement)
 
 }  // namespace Win32
 
+std::string DeviceOf(const std::string& name) { return PortList::DevicePath(name); }
+
 Handle Open(const std::string& name)
 {
-    const std::string path = PortList::DevicePath(name);
+    const std::string path = DeviceOf(name);
     const HANDLE port = Win32::calls.CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                                  0,  // exclusive
                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

@@ -1,7 +1,6 @@
 #include "sensor/Diagnosis.h"
 
 #include "bus/I2C.h"
-#include "bus/PortList.h"
 #include "bus/SerialLines.h"
 #include "sensor/Sensor.h"
 
@@ -34,7 +33,7 @@ std::string ByteName(std::uint8_t value)
 
 std::string PortLabel(const std::string& name)
 {
-    const std::string path = PortList::DevicePath(name);
+    const std::string path = SerialLines::DeviceOf(name);
     if (path == name || path == "/dev/" + name || path == "\\\\.\\" + name)
         return name;
     return name + " (" + path + ")";

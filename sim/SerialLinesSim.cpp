@@ -89,6 +89,7 @@ Handle Open(const std::string& name)
     return adapter->Handle();
 }
 
+std::string DeviceOf(const std::string& name) { return name; }
 OpenFailure LastOpenFailure() { return Sim::R().openFailure; }
 
 bool SetRts(Handle port, bool asserted)

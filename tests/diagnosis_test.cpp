@@ -171,14 +171,10 @@ TEST(DiagnosisLabels, AddressesAndPorts)
 {
     EXPECT_EQ(Diagnosis::AddressLabel(0), "ADDR0 (0x48)");
     EXPECT_EQ(Diagnosis::AddressLabel(7), "ADDR7 (0x4F)");
-#ifdef _WIN32
-    EXPECT_EQ(Diagnosis::PortLabel("COM1"), "COM1");
-    EXPECT_EQ(Diagnosis::PortLabel("COM10"), "COM10") << "\\\\.\\COM10 is the same port";
-#else
-    EXPECT_EQ(Diagnosis::PortLabel("COM1"), "COM1 (/dev/ttyS0)");
-    EXPECT_EQ(Diagnosis::PortLabel("ttyUSB0"), "ttyUSB0");
-    EXPECT_EQ(Diagnosis::PortLabel("/dev/ttyUSB0"), "/dev/ttyUSB0");
-#endif
+    // A simulated adapter has no device behind its name: the demo's COM1 is
+    // not the machine's /dev/ttyS0. (The systems' devices: the driver tests.)
+    for (const char* name : {"COM1", "COM10", "ttyUSB0"})
+        EXPECT_EQ(Diagnosis::PortLabel(name), name);
 }
 
 }  // namespace

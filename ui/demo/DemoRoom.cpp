@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/PortList.h"
+#include "bus/SerialLines.h"
 #include "sim/Room.h"
 #include "sim/Simulation.h"
 
@@ -22,8 +23,8 @@ constexpr char kUsbPort[] = "ttyUSB0";
 
 std::vector<PortList::Port> DemoPorts()
 {
-    return {{"COM1", PortList::DevicePath("COM1"), "simulated adapter"},
-            {kUsbPort, PortList::DevicePath(kUsbPort), "simulated USB-serial adapter"}};
+    return {{"COM1", SerialLines::DeviceOf("COM1"), "simulated adapter"},
+            {kUsbPort, SerialLines::DeviceOf(kUsbPort), "simulated USB-serial adapter"}};
 }
 
 struct DemoRoom {
