@@ -23,14 +23,9 @@ while IFS= read -r line; do
 done <<<"$block"
 ((ran == 4)) || { echo "check-install: the README's block has $ran of the 4 commands looked for" >&2; exit 1; }
 
+source scripts/installed-files.sh
 missing=0
-for f in bin/ds162x-thermometer bin/ds162x-thermometer-demo bin/ds162x-probe \
-    share/applications/ds162x-thermometer.desktop \
-    share/icons/hicolor/scalable/apps/ds162x-thermometer.svg \
-    share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/ds162x-thermometer.png \
-    share/metainfo/ds162x-thermometer.metainfo.xml \
-    share/man/man1/ds162x-thermometer.1.gz share/man/man1/ds162x-probe.1.gz \
-    share/doc/ds162x-thermometer/copyright; do
+for f in "${thermo_installed_files[@]}"; do
     if [[ ! -e $home/.local/$f ]]; then
         echo "check-install: ~/.local/$f was not installed" >&2
         missing=$((missing + 1))

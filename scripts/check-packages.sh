@@ -26,17 +26,8 @@ trap 'rm -rf "$tmp"' EXIT
 [[ -f $deb ]] || { echo "check-packages: no $deb" >&2; exit 1; }
 dpkg-deb -x "$deb" "$tmp/deb"
 root=$tmp/deb/usr
-expected=(
-    bin/ds162x-thermometer bin/ds162x-thermometer-demo bin/ds162x-probe
-    share/applications/ds162x-thermometer.desktop
-    share/metainfo/ds162x-thermometer.metainfo.xml
-    share/icons/hicolor/scalable/apps/ds162x-thermometer.svg
-    share/man/man1/ds162x-thermometer.1.gz share/man/man1/ds162x-thermometer-demo.1.gz
-    share/man/man1/ds162x-probe.1.gz
-    share/doc/ds162x-thermometer/README.md share/doc/ds162x-thermometer/copyright
-    share/doc/ds162x-thermometer/changelog.gz
-)
-for f in "${expected[@]}"; do
+source scripts/installed-files.sh
+for f in "${thermo_installed_files[@]}"; do
     [[ -e $root/$f ]] || fail "$deb has no /usr/$f"
 done
 for size in 16 22 24 32 48 64 128 256; do

@@ -8,20 +8,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+
+#include "tests/ScratchDir.h"
 
 namespace Sigrok {
 
 // The README's command, with FILE still in it.
 inline std::string ReadmeCommand()
 {
-    std::ifstream in(std::string(THERMO_SOURCE_DIR) + "/README.md");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string readme = text.str();
+    const std::string readme = Slurp(std::string(THERMO_SOURCE_DIR) + "/README.md");
     const std::size_t at = readme.find("`sigrok-cli ");
     if (at == std::string::npos)
         return {};

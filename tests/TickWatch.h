@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sim/Simulation.h"
-#include "ui/Unit1.h"
+#include "tests/MainWindow.h"
 
 class TickWatch : public Sim::DS1624 {
 public:
@@ -50,20 +50,6 @@ private:
     std::vector<Clock::time_point> ticks_;
     Clock::time_point last_{};
 };
-
-// Creates the main window as the main routine does (its form resource starts
-// Timer1), right after ready() returns. Returns the moment just before, from
-// which the ticks count.
-inline TickWatch::Clock::time_point CreateMainWindow(Forms::TApplication& app, void (*ready)() = nullptr)
-{
-    app.Initialize();
-    app.SetTitle("DS1621/1624");
-    if (ready)
-        ready();
-    const TickWatch::Clock::time_point started = TickWatch::Clock::now();
-    app.CreateForm(Form1);
-    return started;
-}
 
 // Tick k (from 1) came no earlier than k periods of 1000 ms after started, a
 // moment before the timer was started: never early, whatever the ticks'

@@ -9,7 +9,7 @@
 
 #include "sim/Simulation.h"
 #include "tests/FakePorts.h"
-#include "ui/Unit1.h"
+#include "tests/MainWindow.h"
 
 class WindowOnTwoPorts : public ::testing::Test {
 protected:
@@ -24,9 +24,7 @@ protected:
         com2->StartRecording();
         BeforeCreation();
 
-        app.Initialize();
-        app.SetTitle("DS1621/1624");
-        app.CreateForm(Form1);
+        CreateMainWindow(app);
     }
 
     void TearDown() override { Sim::Reset(); }

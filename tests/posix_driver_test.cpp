@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 #include "tests/OpenHandles.h"
+#include "tests/PseudoTerminal.h"
 
 namespace {
 
@@ -219,23 +219,15 @@ TEST_F(PosixDriver, AFailedOpenIsExplainedInOnePlainLine)
 
 // A pseudo-terminal opens like a serial port but has no modem lines: every
 // modem ioctl fails, and the bus must stay silent about it.
-class PseudoTerminal : public ::testing::Test {
+class PseudoTerminalPort : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        path_ = ptsname(master_);
-    }
-    void TearDown() override { close(master_); }
+    void SetUp() override { ASSERT_NE(pty_.Path(), "") << "no pseudo-terminal"; }
 
-    int master_ = -1;
-    std::string path_;
+    PseudoTerminal pty_;
+    const std::string& path_ = pty_.Path();
 };
 
-TEST_F(PseudoTerminal, LineOperationsFailSilentlyAndReadingsAreRefused)
+TEST_F(PseudoTerminalPort, LineOperationsFailSilentlyAndReadingsAreRefused)
 {
     I2C::OpenPort(path_);
     const int fd = static_cast<int>(I2C::PortHandle);
@@ -277,7 +269,7 @@ int OtherProgramOpens(const std::string& path)
 
 // TIOCEXCL marks the tty, not our descriptor: with a second descriptor
 // holding the tty open, it would stay exclusive after our close.
-TEST_F(PseudoTerminal, ClosingLeavesTheTtyOpenableForOthersWhileStillHeld)
+TEST_F(PseudoTerminalPort, ClosingLeavesTheTtyOpenableForOthersWhileStillHeld)
 {
     ASSERT_EQ(chmod(path_.c_str(), 0666), 0);  // our own pty, for anyone
     const int holder = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -297,7 +289,7 @@ TEST_F(PseudoTerminal, ClosingLeavesTheTtyOpenableForOthersWhileStillHeld)
     close(holder);
 }
 
-TEST_F(PseudoTerminal, TenThousandReopensLeaveNoDescriptorBehind)
+TEST_F(PseudoTerminalPort, TenThousandReopensLeaveNoDescriptorBehind)
 {
     const long before = OpenHandles();
     for (int i = 0; i < 10000; ++i) {

@@ -62,8 +62,10 @@ protected:
         if (pid == 0) {
             for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
                 signal(s, SIG_DFL);  // as a shell starts a program
-            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            // The logs' own descriptors close at the exec; only their copies
+            // on 1 and 2 reach the program.
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 2);
             if (prepare)
                 prepare();
             std::vector<char*> argv{const_cast<char*>(program)};

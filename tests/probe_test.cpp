@@ -200,10 +200,7 @@ TEST(ProbeTrace, TheWaveformDecodesIntoExactlyWhatWasSent)
     const std::string vcd = dir.At("trace.vcd");
     ASSERT_EQ(RunProbe({"--vcd", vcd, "-a", "1", "COM1"}).status, 0);
 
-    std::ifstream in(vcd);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string file = text.str();
+    const std::string file = Slurp(vcd);
     EXPECT_EQ(file.rfind("$version", 0), 0u);
     EXPECT_NE(file.find("$var wire 1 ! scl $end"), std::string::npos);
     EXPECT_NE(file.find("$var wire 1 \" sda $end"), std::string::npos);

@@ -19,6 +19,7 @@
 #include "ui/Unit1.h"
 #include "tests/FakePorts.h"
 #include "tests/Headless.h"
+#include "tests/MainWindow.h"
 #include "sim/Simulation.h"
 
 
@@ -45,9 +46,7 @@ protected:
         com2.AddDS1624(7).SetTemperatureSource([](auto t) { return Room(t, -30.0); });
         // COM3 and COM4: nothing plugged in.
 
-        app_.Initialize();
-        app_.SetTitle("DS1621/1624");
-        app_.CreateForm(Form1);
+        CreateMainWindow(app_);
     }
 
     std::string Shown() const { return Form1->temp->Caption(); }

@@ -46,8 +46,8 @@ if(TARGET thermo_forms_qt)
     LIBS thermo_window thermo_forms_qt thermo_sim)
 endif()
 
-# The demo under Xvfb, watched with xprop (skipped when Xvfb or xprop is
-# missing). Only ever the demo: the real program would open /dev/ttyS0.
+# The demo under Xvfb, watched with xprop (skipped when a tool is missing, a
+# failure in CI). Only ever the demo: the real program would open /dev/ttyS0.
 if(TARGET ds162x-thermometer-demo AND NOT WIN32)
   add_test(NAME ui_demo_xprop
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ui_demo_xprop.sh $<TARGET_FILE:ds162x-thermometer-demo>)

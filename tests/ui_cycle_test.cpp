@@ -15,6 +15,7 @@
 #include "ui/Unit1.h"
 #include "tests/FakePorts.h"
 #include "tests/Headless.h"
+#include "tests/MainWindow.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ protected:
             a->StartRecording();
         }
 
-        app.Initialize();
-        app.SetTitle(kTitle);
-        app.CreateForm(Form1);
+        CreateMainWindow(app);
         ExpectLabelAndTitleAgree();
     }
 

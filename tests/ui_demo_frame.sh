@@ -6,7 +6,8 @@
 #
 #   tests/ui_demo_frame.sh path/to/ds162x-thermometer-demo
 #
-# Exit status 77 (skipped) when Xvfb, openbox, xprop or xwininfo is missing.
+# Exit status 77 (skipped) when Xvfb, openbox, xprop or xwininfo is missing;
+# in CI (CI=true) a missing tool is a failure.
 set -u
 
 demo=${1:?usage: $0 DEMO}
@@ -14,20 +15,8 @@ case $(basename "$demo") in
   *-demo) ;;
   *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
 esac
-for tool in Xvfb openbox xprop xwininfo; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/xsession.sh"
+need_tools Xvfb openbox xprop xwininfo
 
 start_xvfb 640x480
 
@@ -38,10 +27,11 @@ start_openbox
 pids+=($!)
 
 # The window, once the window manager has framed it.
-window= extents=
+window=$(wait_window "DS1621/1624") ||
+  fail "no window called DS1621/1624; demo said: $(cat "$work/demo.log")"
+extents=
 for _ in $(seq 100); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"DS1621\/1624"/ {print $1; exit}')
-  [[ -n $window ]] && extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ',')
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ',')
   [[ -n $extents ]] && break
   sleep 0.1
 done
@@ -51,10 +41,8 @@ read -r left right top bottom <<<"$extents"
 
 # Where the frame is, and where it would be centred; the window may take a
 # moment to settle once the window manager has framed it.
-geometry() { xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                           /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
 for _ in $(seq 50); do
-  read -r x y w h < <(geometry)
+  read -r x y w h < <(geometry "$window")
   frame_x=$((x - left)) frame_y=$((y - top))
   frame_w=$((w + left + right)) frame_h=$((h + top + bottom))
   want_x=$(((640 - frame_w) / 2)) want_y=$(((480 - frame_h) / 2))

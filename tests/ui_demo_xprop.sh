@@ -7,7 +7,8 @@
 #
 #   tests/ui_demo_xprop.sh path/to/ds162x-thermometer-demo
 #
-# Exit status 77 (skipped) when Xvfb or xprop is missing.
+# Exit status 77 (skipped) when Xvfb, xprop or xwininfo is missing; in CI
+# (CI=true) a missing tool is a failure.
 set -u
 
 demo=${1:?usage: $0 DEMO}
@@ -15,35 +16,16 @@ case $(basename "$demo") in
   *-demo) ;;
   *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
 esac
-
-for tool in Xvfb xprop xwininfo; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/xsession.sh"
+need_tools Xvfb xprop xwininfo
 
 start_xvfb 800x600
 
 "$demo" >"$work/demo.log" 2>&1 &
 pids+=($!)
 
-window=
-for _ in $(seq 100); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"DS1621\/1624"/ {print $1; exit}')
-  [[ -n $window ]] && break
-  sleep 0.1
-done
-[[ -n $window ]] || fail "no window called DS1621/1624 appeared; demo said: $(cat "$work/demo.log")"
+window=$(wait_window "DS1621/1624") ||
+  fail "no window called DS1621/1624 appeared; demo said: $(cat "$work/demo.log")"
 
 prop() {  # the UTF-8 value of a property, without quotes
   xprop -id "$window" "$1" 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p'

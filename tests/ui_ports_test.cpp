@@ -19,6 +19,7 @@
 #include "sim/Simulation.h"
 #include "tests/FakePorts.h"
 #include "tests/Headless.h"
+#include "tests/MainWindow.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -59,9 +60,7 @@ public:
         com1->StartRecording();
         PlugIn(kUsb, 30.25);
 
-        app.Initialize();
-        app.SetTitle("DS1621/1624");
-        app.CreateForm(Form1);
+        CreateMainWindow(app);
         Form1->com_port->OnChange = Forms::TNotifyEvent(&changes, &Changes::Run);
     }
 

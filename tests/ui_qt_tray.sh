@@ -22,11 +22,8 @@ case $(basename "$demo") in
   *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
 esac
 
-for tool in Xvfb openbox trayer xprop xwininfo xdotool import dbus-run-session; do
-  command -v "$tool" >/dev/null && continue
-  [[ ${CI:-} == true ]] && { echo "FAIL: $tool not installed (scripts/install-deps.sh test)" >&2; exit 1; }
-  echo "SKIP: $tool not installed"; exit 77
-done
+source "$(dirname "$0")/xsession.sh"
+need_tools Xvfb openbox trayer xprop xwininfo xdotool import dbus-run-session
 
 # A session bus of its own, as on a desktop, with no status-notifier host on
 # it: Qt asks there first, then docks in the X11 tray (and no panel of the
@@ -35,18 +32,9 @@ if [[ -z ${UI_QT_TRAY_BUS:-} ]]; then
   UI_QT_TRAY_BUS=private exec dbus-run-session -- bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pids=()
+# The tray, when one runs, ends first.
 tray_pid=
-cleanup() {
-  [[ -n $tray_pid ]] && kill "$tray_pid" 2>/dev/null
-  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-source "$(dirname "$0")/xsession.sh"
+trap '[[ -n $tray_pid ]] && kill "$tray_pid" 2>/dev/null; cleanup' EXIT
 
 start_xvfb 640x480
 
@@ -77,10 +65,7 @@ echo "--- the demo, then trayer"
 "$demo" >"$work/demo.log" 2>&1 &
 demo_pid=$!
 pids+=($demo_pid)
-for _ in $(seq 100); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"DS1621/1624"' && break
-  sleep 0.1
-done
+wait_window "DS1621/1624" >/dev/null
 sleep 1
 start_tray
 icon=
@@ -88,8 +73,7 @@ for _ in $(seq 100); do icon=$(docked); [[ -n $icon ]] && break; sleep 0.1; done
 [[ -n $icon ]] || fail "the demo's icon never docked in the tray; demo said: $(cat "$work/demo.log")"
 
 # Where the icon is on the screen.
-read -r x y w h < <(xwininfo -id "$icon" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+read -r x y w h < <(geometry "$icon")
 (( w >= 16 && h >= 16 )) || fail "the icon is ${w}x${h}"
 echo "icon ${w}x${h}+${x}+${y}"
 
@@ -118,8 +102,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [[ -n $menu ]] || fail "no menu on a right click"
-read -r mx my mw mh < <(xwininfo -id "$menu" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                                /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+read -r mx my mw mh < <(geometry "$menu")
 xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) sleep 0.3 click 1
 for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs after Quit"

@@ -11,20 +11,15 @@ wine=${1:?usage: $0 WINE PROBE.exe COMn}
 probe=${2:?usage: $0 WINE PROBE.exe COMn}
 port=${3:?usage: $0 WINE PROBE.exe COMn}
 [[ -n ${WINEPREFIX:-} ]] || { echo "probe-missing-port: WINEPREFIX is not set" >&2; exit 1; }
-link=$WINEPREFIX/dosdevices/${port,,}
 
 status=0
 err=$("$(dirname "$0")/sealed-wine.sh" "$wine" "$probe" "$port" 2>&1 >/dev/null) || status=$?
 
 echo "exit status $status: $err"
 [[ $status -eq 2 ]] || { echo "expected exit status 2" >&2; exit 1; }
-# Where the seal's read-only directory stands in for the name, Wine refuses
-# to open it as a directory (access denied, which a COM port says when
-# another program has it); with nothing there, there is no such file.
-if [[ -d $link ]]; then
-    expected="ds162x-probe: cannot open $port: in use by another program [Access denied"
-else
-    expected="ds162x-probe: cannot open $port: no such device (unplugged?) ["
-fi
+# The seal's read-only directory stands in for the name (sealed-wine.sh runs
+# nothing in a prefix without it), and Wine refuses to open a directory as a
+# port: access denied, which a COM port says when another program has it.
+expected="ds162x-probe: cannot open $port: in use by another program [Access denied"
 [[ $err == *"$expected"*"]"* ]] || { echo "expected: $expected<the system's reason>]" >&2; exit 1; }
 [[ $err != *"not a port name"* ]] || { echo "the name was refused" >&2; exit 1; }

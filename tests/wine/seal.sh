@@ -13,8 +13,10 @@
 #     the first device it finds to COM256 when all of those are set.
 # On top of that, the mount manager itself is switched off (its service's
 # Start is 4, disabled): a name set to "" still gets a dead Windows device
-# that opens and refuses every line change, whereas with no mount manager no
-# COM name exists at all and an open fails as on a machine without the port.
+# that opens and refuses every line change, whereas with no mount manager
+# every COM name leads to its read-only directory, and an open fails with
+# Access denied (the probe says "in use by another program [Access denied
+# (5)]").
 # A sealed prefix stays sealed whatever Wine finds at a session start.
 
 thermo_port_names() {
