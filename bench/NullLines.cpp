@@ -13,5 +13,6 @@ bool SetRts(Handle, bool) { ++NullLines::calls; return true; }
 bool SetDtr(Handle, bool) { ++NullLines::calls; return true; }
 bool GetCts(Handle, bool& on) { ++NullLines::calls; on = true; return true; }
 bool Close(Handle) { ++NullLines::calls; return true; }
+bool LastCallGone() { return false; }
 
 }  // namespace SerialLines

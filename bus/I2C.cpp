@@ -7,6 +7,7 @@ SerialLines::Handle PortHandle = SerialLines::kInvalidHandle;
 namespace {
 
 bool driverFault = false;
+bool deviceGone = false;
 Answers answers;
 DelayHook delayHook = nullptr;
 LineRecorder* recorder = nullptr;
@@ -17,8 +18,10 @@ bool dtrDriven = false;
 
 void Note(DriverCall call, bool ok, int cts = -1)
 {
-    if (!ok)
+    if (!ok) {
         driverFault = true;
+        deviceGone = deviceGone || (call != DriverCall::Open && SerialLines::LastCallGone());
+    }
     if (recorder)
         recorder->AfterDriverCall({call, ok, rtsDriven, dtrDriven, cts});
 }
@@ -156,7 +159,8 @@ std::uint8_t ReadByte(bool acknowledge)
 // ---- driver faults, answers and observation ------------------------------
 
 bool DriverFaultSeen() { return driverFault; }
-void ClearDriverFault() { driverFault = false; }
+bool DeviceGone() { return deviceGone; }
+void ClearDriverFault() { driverFault = deviceGone = false; }
 const Answers& BusAnswers() { return answers; }
 void ClearAnswers() { answers = {}; }
 void SetBusDelayHook(DelayHook hook) { delayHook = hook; }

@@ -65,8 +65,12 @@ std::uint8_t ReadByte(bool acknowledge);
 
 // Every line operation stays silent, but the module remembers whether any
 // driver call failed since the last ClearDriverFault, so that a caller can
-// refuse a reading whose bits came off a dead port.
+// refuse a reading whose bits came off a dead port; and whether one of them
+// failed because the device has gone (SerialLines::LastCallGone: a USB
+// adapter pulled out), so that a caller can close that handle and open the
+// name anew once the device is back.
 bool DriverFaultSeen();
+bool DeviceGone();
 void ClearDriverFault();
 
 // ---- what the bus answered ------------------------------------------------

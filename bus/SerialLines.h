@@ -2,10 +2,11 @@
 // its modem-control lines. One implementation per system (POSIX, Win32) and
 // one simulated adapter; the build links exactly one of them.
 //
-// Every function here but DeviceOf and LastOpenFailure is exactly one driver
-// call. They only say whether the call went through, so that the module
-// above can tell a reading made on a dead port from a good one; only a
-// failed Open is explained, by LastOpenFailure.
+// Every function here but DeviceOf, LastOpenFailure and LastCallGone is
+// exactly one driver call. They only say whether the call went through, so
+// that the module above can tell a reading made on a dead port from a good
+// one; a failed Open is explained by LastOpenFailure, and LastCallGone tells
+// a removed device apart from the other failures of the line calls.
 #pragma once
 
 #include <cstdint>
@@ -54,5 +55,11 @@ bool GetCts(Handle port, bool& ctsOn);
 
 // Closes the port; the lines are left as they are.
 bool Close(Handle port);
+
+// Whether the last SetRts, SetDtr, GetCts or Close failed because the device
+// behind the handle has gone (a USB adapter pulled out or re-enumerated):
+// the handle will never work again, though the name may open anew. False
+// after a call that went through or failed for another reason.
+bool LastCallGone();
 
 }  // namespace SerialLines

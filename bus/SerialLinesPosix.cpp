@@ -31,6 +31,7 @@ const Calls kSystem{SysOpen, SysIoctl, SysClose};
 Calls calls = kSystem;
 int exclusiveFd = -1;  // the open port, when TIOCEXCL took
 OpenFailure openFailure;
+bool lastCallGone = false;
 
 OpenFault FaultOf(int error)
 {
@@ -44,10 +45,22 @@ OpenFault FaultOf(int error)
 
 int Fd(Handle port) { return static_cast<int>(port); }
 
+// A tty whose device has gone (a USB adapter pulled out) stays open, hung
+// up: its modem ioctls fail with EIO, or ENXIO or ENODEV from the driver.
+bool Gone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+// The result of a line call: notes whether a failure means the device has
+// gone.
+bool Noted(int result)
+{
+    lastCallGone = result != 0 && Gone(errno);
+    return result == 0;
+}
+
 bool SetLine(Handle port, int line, bool asserted)
 {
     int bits = line;
-    return calls.ioctl(Fd(port), asserted ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+    return Noted(calls.ioctl(Fd(port), asserted ? TIOCMBIS : TIOCMBIC, &bits));
 }
 
 }  // namespace
@@ -87,7 +100,7 @@ bool SetDtr(Handle port, bool asserted) { return Posix::SetLine(port, TIOCM_DTR,
 bool GetCts(Handle port, bool& ctsOn)
 {
     int status = 0;
-    if (Posix::calls.ioctl(Posix::Fd(port), TIOCMGET, &status) != 0)
+    if (!Posix::Noted(Posix::calls.ioctl(Posix::Fd(port), TIOCMGET, &status)))
         return false;
     ctsOn = (status & TIOCM_CTS) != 0;
     return true;
@@ -100,7 +113,9 @@ bool Close(Handle port)
         Posix::calls.ioctl(fd, TIOCNXCL, nullptr);  // others may open it again
         Posix::exclusiveFd = -1;
     }
-    return Posix::calls.close(fd) == 0;
+    return Posix::Noted(Posix::calls.close(fd));
 }
+
+bool LastCallGone() { return Posix::lastCallGone; }
 
 }  // namespace SerialLines

@@ -23,10 +23,39 @@ Calls calls = kSystem;
 // The last failed open, for LastOpenFailure.
 bool openFailed = false;
 DWORD failedCode = ERROR_SUCCESS;
+bool lastCallGone = false;
+
+// What the comm functions give on a handle whose device has been removed: a
+// surprise-removed stack fails its requests with STATUS_INVALID_DEVICE_STATE
+// (ERROR_BAD_COMMAND), STATUS_NO_SUCH_DEVICE (ERROR_FILE_NOT_FOUND),
+// STATUS_DELETE_PENDING (ERROR_ACCESS_DENIED, as usbser.sys does) or
+// STATUS_DEVICE_NOT_CONNECTED / _REMOVED; some USB-serial drivers answer
+// with a general failure or cancel the request.
+constexpr DWORD kNoSuchDevice = 433;  // ERROR_NO_SUCH_DEVICE, not in every SDK's headers
+
+bool Gone(DWORD code)
+{
+    switch (code) {
+    case ERROR_BAD_COMMAND: case ERROR_FILE_NOT_FOUND: case ERROR_ACCESS_DENIED:
+    case ERROR_GEN_FAILURE: case ERROR_OPERATION_ABORTED: case ERROR_DEV_NOT_EXIST:
+    case kNoSuchDevice: case ERROR_DEVICE_NOT_CONNECTED: case ERROR_DEVICE_REMOVED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The result of a line call: notes whether a failure means the device has
+// gone.
+bool Noted(BOOL result)
+{
+    lastCallGone = !result && Gone(::GetLastError());
+    return result != FALSE;
+}
 
 bool Escape(Handle port, DWORD function)
 {
-    return calls.EscapeCommFunction(ToHandle(port), function) != FALSE;
+    return Noted(calls.EscapeCommFunction(ToHandle(port), function));
 }
 
 // The system's message for an error code, without its closing line break.
@@ -102,12 +131,14 @@ bool SetDtr(Handle port, bool asserted) { return Win32::Escape(port, asserted ? 
 bool GetCts(Handle port, bool& ctsOn)
 {
     DWORD status = 0;
-    if (!Win32::calls.GetCommModemStatus(Win32::ToHandle(port), &status))
+    if (!Win32::Noted(Win32::calls.GetCommModemStatus(Win32::ToHandle(port), &status)))
         return false;
     ctsOn = (status & MS_CTS_ON) != 0;
     return true;
 }
 
-bool Close(Handle port) { return Win32::calls.CloseHandle(Win32::ToHandle(port)) != FALSE; }
+bool Close(Handle port) { return Win32::Noted(Win32::calls.CloseHandle(Win32::ToHandle(port))); }
+
+bool LastCallGone() { return Win32::lastCallGone; }
 
 }  // namespace SerialLines

@@ -91,6 +91,7 @@ Handle Open(const std::string& name)
 
 std::string DeviceOf(const std::string& name) { return name; }
 OpenFailure LastOpenFailure() { return Sim::R().openFailure; }
+bool LastCallGone() { return false; }  // a simulated adapter never goes
 
 bool SetRts(Handle port, bool asserted)
 {

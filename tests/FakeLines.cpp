@@ -11,6 +11,7 @@ std::deque<bool> script;
 bool idleCts = true;
 bool openFails = false;
 bool callsFail = false;
+bool callsGone = false;
 bool rts = false;
 bool dtr = false;
 constexpr SerialLines::Handle kFakeHandle = 42;
@@ -35,6 +36,7 @@ std::deque<bool>& CtsScript() { return script; }
 void SetIdleCts(bool on) { idleCts = on; }
 void SetOpenFails(bool fails) { openFails = fails; }
 void SetCallsFail(bool fail) { callsFail = fail; }
+void SetDeviceGone(bool gone) { callsFail = callsGone = gone; }
 bool Rts() { return rts; }
 bool Dtr() { return dtr; }
 
@@ -45,6 +47,7 @@ void Reset()
     idleCts = true;
     openFails = false;
     callsFail = false;
+    callsGone = false;
     rts = dtr = false;
     I2C::SetBusDelayHook(Delay);
     I2C::SetLineRecorder(nullptr);
@@ -98,5 +101,7 @@ bool Close(Handle port)
     FakeLines::log.emplace_back("close");
     return port == FakeLines::kFakeHandle;
 }
+
+bool LastCallGone() { return FakeLines::callsGone && FakeLines::callsFail; }
 
 }  // namespace SerialLines

@@ -20,6 +20,7 @@ void SetIdleCts(bool on);
 
 void SetOpenFails(bool fails);
 void SetCallsFail(bool fail);  // every call after this fails
+void SetDeviceGone(bool gone);  // every call fails, as on a removed device
 
 // Clears log and script, restores the defaults and hooks the delay counter.
 void Reset();

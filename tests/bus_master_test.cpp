@@ -217,6 +217,29 @@ TEST(Port, AnUnreadableStatusReadsAsOneAndIsRemembered)
     I2C::SetBusDelayHook(nullptr);
 }
 
+// A removed device is told apart from other failures, and forgotten with
+// them.
+TEST(Port, ADeviceThatHasGoneIsRememberedApartFromOtherFailures)
+{
+    FakeLines::Reset();
+    I2C::OpenPort("ttyUSB0");
+    FakeLines::SetCallsFail(true);
+    I2C::SclLow();
+    EXPECT_TRUE(I2C::DriverFaultSeen());
+    EXPECT_FALSE(I2C::DeviceGone()) << "a call that fails on a port that is there";
+
+    FakeLines::SetDeviceGone(true);
+    EXPECT_EQ(I2C::SdaRead(), 1);
+    FakeLines::SetDeviceGone(false);
+    I2C::SclHigh();
+    EXPECT_TRUE(I2C::DeviceGone()) << "kept until cleared";
+    I2C::ClearDriverFault();
+    EXPECT_FALSE(I2C::DeviceGone());
+    EXPECT_FALSE(I2C::DriverFaultSeen());
+    I2C::ClosePort();
+    I2C::SetBusDelayHook(nullptr);
+}
+
 TEST(Port, TheRecorderSeesTheDrivenLevelsAfterEachCall)
 {
     struct Recorder : I2C::LineRecorder {

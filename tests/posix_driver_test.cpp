@@ -35,6 +35,7 @@ int fakeFd = 7;
 int openErrno = ENOENT;  // when fakeFd is -1
 int modemStatus = 0;
 bool ioctlFails = false;
+int ioctlErrno = EINVAL;  // when ioctlFails
 
 std::string RequestName(unsigned long request)
 {
@@ -59,8 +60,10 @@ int FakeOpen(const char* path, int flags)
 int FakeIoctl(int fd, unsigned long request, int* arg)
 {
     calls.push_back({"ioctl " + RequestName(request), fd, arg ? *arg : 0});
-    if (ioctlFails)
+    if (ioctlFails) {
+        errno = ioctlErrno;
         return -1;
+    }
     if (request == TIOCMGET && arg)
         *arg = modemStatus;
     return 0;
@@ -81,6 +84,7 @@ protected:
         openErrno = ENOENT;
         modemStatus = 0;
         ioctlFails = false;
+        ioctlErrno = EINVAL;
         saved_ = Posix::Use({FakeOpen, FakeIoctl, FakeClose});
     }
     void TearDown() override { Posix::Use(saved_); }
@@ -121,6 +125,39 @@ TEST_F(PosixDriver, EachLineOperationIsOneModemIoctl)
         ASSERT_EQ(calls.size(), 1u) << row.what;
         EXPECT_EQ(calls[0].what, row.what);
         EXPECT_EQ(calls[0].flags, row.bits) << row.what;
+    }
+}
+
+// A tty whose USB device went stays open, hung up, and its modem ioctls
+// fail with EIO (or ENXIO, ENODEV): the device has gone. Other errors are
+// failures of a port that is still there.
+TEST_F(PosixDriver, ModemIoctlsFailingWithEioEnxioOrEnodevMeanTheDeviceHasGone)
+{
+    const struct {
+        int error;
+        bool gone;
+    } table[] = {{EIO, true}, {ENXIO, true}, {ENODEV, true}, {EINVAL, false}, {ENOTTY, false}, {EBADF, false}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(std::strerror(row.error));
+        ioctlFails = false;
+        I2C::OpenPort("ttyUSB0");
+        I2C::ClearDriverFault();
+        I2C::SclHigh();
+        EXPECT_FALSE(I2C::DeviceGone());
+
+        ioctlFails = true;
+        ioctlErrno = row.error;
+        EXPECT_EQ(I2C::SdaRead(), 1);
+        EXPECT_FALSE(SerialLines::SetRts(I2C::PortHandle, true));
+        EXPECT_EQ(SerialLines::LastCallGone(), row.gone);
+        ioctlFails = false;
+        I2C::SdaLow();  // a later call that goes through keeps what was seen
+        EXPECT_FALSE(SerialLines::LastCallGone());
+        EXPECT_TRUE(I2C::DriverFaultSeen());
+        EXPECT_EQ(I2C::DeviceGone(), row.gone);
+        I2C::ClearDriverFault();
+        EXPECT_FALSE(I2C::DeviceGone());
+        I2C::ClosePort();
     }
 }
 
@@ -238,6 +275,7 @@ TEST_F(PseudoTerminalPort, LineOperationsFailSilentlyAndReadingsAreRefused)
     I2C::SclLow();
     I2C::SdaLow();
     EXPECT_TRUE(I2C::DriverFaultSeen()) << "modem ioctls fail on a pseudo-terminal";
+    EXPECT_FALSE(I2C::DeviceGone()) << "but it is there";
     EXPECT_EQ(I2C::SdaRead(), 1);
     EXPECT_EQ(I2C::WriteByte(0x90), 1);
 

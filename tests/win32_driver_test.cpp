@@ -40,6 +40,8 @@ HANDLE openResult = kFakePort;
 DWORD openErrorCode = ERROR_SUCCESS;
 DWORD modemStatus = 0;
 bool statusFails = false;
+bool linesFail = false;
+DWORD lineErrorCode = ERROR_INVALID_HANDLE;  // what a failing line call leaves
 
 HANDLE WINAPI FakeCreateFileA(LPCSTR name, DWORD access, DWORD shareMode,
                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
@@ -69,7 +71,10 @@ BOOL WINAPI FakeEscapeCommFunction(HANDLE port, DWORD function)
     c.handle = port;
     c.function = function;
     calls.push_back(c);
-    return port == kFakePort;
+    if (port == kFakePort && !linesFail)
+        return TRUE;
+    ::SetLastError(lineErrorCode);
+    return FALSE;
 }
 
 BOOL WINAPI FakeGetCommModemStatus(HANDLE port, LPDWORD status)
@@ -80,6 +85,7 @@ BOOL WINAPI FakeGetCommModemStatus(HANDLE port, LPDWORD status)
     calls.push_back(c);
     if (statusFails || port != kFakePort) {
         *status = 0;  // what a failed query leaves is no CTS reading
+        ::SetLastError(lineErrorCode);
         return FALSE;
     }
     *status = modemStatus;
@@ -107,6 +113,8 @@ protected:
         openErrorCode = ERROR_SUCCESS;
         modemStatus = 0;
         statusFails = false;
+        linesFail = false;
+        lineErrorCode = ERROR_INVALID_HANDLE;
         saved_ = Win32::Use({FakeCreateFileA, FakeEscapeCommFunction, FakeGetCommModemStatus,
                              FakeCloseHandle});
         I2C::ClearDriverFault();
@@ -252,6 +260,37 @@ TEST_F(Win32Driver, SdaReadFollowsTheCtsBitAlone)
     statusFails = true;
     EXPECT_EQ(I2C::SdaRead(), 1) << "an unreadable status reads as a released line";
     EXPECT_TRUE(I2C::DriverFaultSeen());
+}
+
+// The errors a removed device's stack gives the comm functions (a USB
+// adapter pulled out) tell it apart from a port that is there but fails.
+TEST_F(Win32Driver, CommFunctionsFailingAsOnARemovedDeviceMeanTheDeviceHasGone)
+{
+    const struct {
+        DWORD error;
+        bool gone;
+    } table[] = {{ERROR_BAD_COMMAND, true},       {ERROR_ACCESS_DENIED, true},   {ERROR_GEN_FAILURE, true},
+                 {ERROR_DEVICE_NOT_CONNECTED, true}, {ERROR_DEVICE_REMOVED, true}, {ERROR_OPERATION_ABORTED, true},
+                 {ERROR_FILE_NOT_FOUND, true},    {433, true},  // ERROR_NO_SUCH_DEVICE
+                 {ERROR_INVALID_HANDLE, false},   {ERROR_INVALID_FUNCTION, false}, {ERROR_NOT_SUPPORTED, false}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.error);
+        OpenQuietly();
+        I2C::ClearDriverFault();
+        lineErrorCode = row.error;
+        linesFail = statusFails = true;
+        I2C::SclLow();
+        EXPECT_EQ(SerialLines::LastCallGone(), row.gone);
+        bool cts = false;
+        EXPECT_FALSE(SerialLines::GetCts(Win32::FromHandle(kFakePort), cts));
+        EXPECT_EQ(SerialLines::LastCallGone(), row.gone);
+        linesFail = statusFails = false;
+        I2C::SclHigh();
+        EXPECT_FALSE(SerialLines::LastCallGone());
+        EXPECT_TRUE(I2C::DriverFaultSeen());
+        EXPECT_EQ(I2C::DeviceGone(), row.gone);
+        I2C::ClosePort();
+    }
 }
 
 TEST_F(Win32Driver, ClosingClosesTheHandleWithoutTouchingTheLines)
