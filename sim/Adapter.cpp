@@ -1,6 +1,7 @@
 #include "sim/Adapter.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "sim/Clock.h"
@@ -65,6 +66,15 @@ void Adapter::SetSdaStuckLow(bool stuck)
     Settle();
 }
 
+void Adapter::HandOverTo(Adapter& successor)
+{
+    successor.latency_ = latency_;
+    for (auto& chip : chips_)
+        successor.Add(std::move(chip));
+    chips_.clear();
+    Settle();
+}
+
 // ---- the wire ------------------------------------------------------------
 
 bool Adapter::Sda() const
@@ -100,15 +110,35 @@ void Adapter::Settle()
 
 bool Adapter::BeginCall()
 {
-    const bool goesThrough = !(failing_ && calls_ >= failFrom_);
+    const bool goesThrough = !unplugged_ && !(failing_ && calls_ >= failFrom_);
     ++calls_;
+    if (!unplugged_)
+        TakeCallTime();  // a removed device fails at once
     return goesThrough;
+}
+
+void Adapter::TakeCallTime()
+{
+    using Steady = std::chrono::steady_clock;
+    if (latency_ <= std::chrono::microseconds::zero())
+        return;
+    if (!Clock::FollowsRealTime()) {
+        Clock::Advance(latency_);
+        return;
+    }
+    // Each call ends one latency after the one before it ended, as long as
+    // they come back to back; after a pause a new run starts from now.
+    const Steady::time_point now = Steady::now();
+    if (now - due_ > std::chrono::milliseconds(50))
+        due_ = now;
+    due_ += latency_;
+    std::this_thread::sleep_until(due_);
 }
 
 void Adapter::EndCall(Call call, bool ok)
 {
     if (recording_)
-        record_.push_back({calls_ - 1, Clock::Now(), call, ok, rts_, dtr_, Scl(), Sda(), Sda()});
+        record_.push_back({calls_ - 1, Clock::NowMicroseconds(), call, ok, rts_, dtr_, Scl(), Sda(), Sda()});
 }
 
 void Adapter::DriveLine(bool& line, bool asserted)
@@ -162,7 +192,7 @@ bool Adapter::DriverGetCts(bool& ctsOn)
 
 bool Adapter::DriverClose()
 {
-    const bool ok = BeginCall() && open_;
+    const bool ok = (BeginCall() || unplugged_) && open_;
     open_ = false;  // given up even when the device has gone
     EndCall(Call::Close, ok);
     return ok;

@@ -20,6 +20,7 @@
 #include "bus/SerialLines.h"
 #include "sim/BusMonitor.h"
 #include "sim/Chip.h"
+#include "sim/Clock.h"
 #include "sim/DS162x.h"
 
 namespace Sim {
@@ -29,7 +30,7 @@ enum class Call : std::uint8_t { Open, SetRts, SetDtr, GetCts, Close };
 // The lines after one driver call.
 struct Sample {
     std::size_t index;               // the adapter's count of driver calls before this one
-    std::chrono::milliseconds time;  // simulated time of the call
+    Clock::Duration time;  // simulated time of the call, once it is over
     Call call;
     bool ok;   // the call went through
     bool rts;  // as the adapter holds it
@@ -84,6 +85,21 @@ public:
     // Something on the bus holds SDA low, whatever DTR and the chips do.
     void SetSdaStuckLow(bool stuck);
 
+    // The time every driver call on this adapter takes (a USB-serial
+    // adapter's round trip: 0.1 to 1 ms). On the simulation's clock the call
+    // moves it on by that much; while the clock follows real time the call
+    // really waits (a run of calls keeps the pace on average, a late wake-up
+    // made good by the calls after it). 0, the default, costs nothing.
+    void SetCallLatency(std::chrono::microseconds latency) { latency_ = latency; }
+    std::chrono::microseconds CallLatency() const { return latency_; }
+
+    // Pulled out, as a USB device goes: every later call on its handle fails
+    // at once as a removed device's does (SerialLines::LastCallGone), except
+    // Close, which gives the handle up as the system's does; opens of its
+    // name fail with "no such device". Sim::Replug brings a new device.
+    void Unplug() { unplugged_ = true; }
+    bool Unplugged() const { return unplugged_; }
+
     // ---- observation -----------------------------------------------------
 
     bool IsOpen() const { return open_; }
@@ -111,11 +127,16 @@ public:
     bool DriverGetCts(bool& ctsOn);
     bool DriverClose();
 
+    // A new device under this one's name (Sim::Replug) takes over its chips
+    // and its call latency; this one keeps nothing on its bus.
+    void HandOverTo(Adapter& successor);
+
 private:
     bool BeginCall();  // counts the call; false when it is to fail
     void EndCall(Call call, bool ok);  // records the levels it left
     void DriveLine(bool& line, bool asserted);
     void Settle();
+    void TakeCallTime();
 
     std::string portName_;
     SerialLines::Handle handle_;
@@ -128,6 +149,9 @@ private:
     bool sdaStuckLow_ = false;
 
     bool openFails_ = false;
+    bool unplugged_ = false;
+    std::chrono::microseconds latency_{0};
+    std::chrono::steady_clock::time_point due_{};  // when the last call was to end, in real time
     bool failing_ = false;
     std::size_t failFrom_ = 0;
 

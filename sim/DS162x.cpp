@@ -10,6 +10,13 @@ namespace Sim {
 
 using std::chrono::milliseconds;
 
+namespace {
+
+// The temperature sources count in milliseconds.
+milliseconds Ms(Clock::Duration t) { return std::chrono::floor<milliseconds>(t); }
+
+}  // namespace
+
 DS162x::DS162x(std::uint8_t addressPins, int stepsPerDegree, milliseconds conversionTime,
                std::uint8_t fixedConfig, std::uint8_t writableConfig)
     : Chip(AddressOf(addressPins)),
@@ -77,7 +84,7 @@ void DS162x::StartConversion()
         return;  // one is running already; it goes on as it was
     converting_ = true;
     continuous_ = (config_ & kOneShot) == 0;
-    conversionStart_ = Clock::Now();
+    conversionStart_ = Clock::NowMicroseconds();
 }
 
 void DS162x::StopConversion()
@@ -90,18 +97,18 @@ void DS162x::CatchUp()
 {
     if (!converting_ || neverFinishes_)
         return;
-    const milliseconds now = Clock::Now();
+    const Clock::Duration now = Clock::NowMicroseconds();
     if (now - conversionStart_ < conversionTime_)
         return;
     if (continuous_) {
         // Back-to-back conversions: the register holds the last finished one.
         const auto finished = (now - conversionStart_) / conversionTime_;
         conversionStart_ += finished * conversionTime_;
-        temperature_ = Quantise(source_(conversionStart_));
+        temperature_ = Quantise(source_(Ms(conversionStart_)));
         return;
     }
-    const milliseconds end = conversionStart_ + conversionTime_;
-    temperature_ = Quantise(source_(end));
+    const Clock::Duration end = conversionStart_ + conversionTime_;
+    temperature_ = Quantise(source_(Ms(end)));
     converting_ = false;
 }
 

@@ -97,7 +97,7 @@ private:
     std::uint16_t temperature_ = 0;  // the last conversion's result
     bool converting_ = false;
     bool continuous_ = false;
-    std::chrono::milliseconds conversionStart_{0};
+    std::chrono::microseconds conversionStart_{0};  // on the simulation's clock
     std::size_t conversionsStarted_ = 0;
 
     std::uint8_t command_ = 0;      // the last command byte written

@@ -8,7 +8,9 @@
 //   com1.Add<Sim::DS1621>(0).SetTemperature(21.5);
 //   ... Sensor::StartConversion(0); Sim::Clock::Advance(750ms); ...
 //
-// Everything runs on the caller's thread; nothing here is locked.
+// Nothing here is locked but the clock: the adapters are used by one thread
+// at a time (the one that owns the port), and a test hands them over to
+// another only through something that orders the two (a join, a mutex).
 #pragma once
 
 #include <cstddef>
@@ -26,6 +28,13 @@ namespace Sim {
 // handles of the old one stop working).
 Adapter& Attach(const std::string& portName);
 void Detach(const std::string& portName);
+
+// The adapter on the port pulled out and plugged back, as a USB device that
+// re-enumerates: a new adapter (a new handle, nothing open) under the same
+// name takes over the old one's chips and call latency; the old one is
+// unplugged (Adapter::Unplug) and its handles stay dead. Pointers to it stay
+// valid until the next Reset.
+Adapter& Replug(const std::string& portName);
 Adapter* Find(const std::string& portName);
 
 // No adapters anywhere, the clock back to 0, real time off.

@@ -110,6 +110,76 @@ TEST_F(AdapterDriver, PulledOutAfterNCallsEveryLaterCallFailsAndChangesNothing)
     }
 }
 
+// A USB-serial adapter: each call takes its round trip, on the simulation's
+// clock or, following real time, for real.
+TEST_F(AdapterDriver, EveryDriverCallTakesTheAdaptersCallLatency)
+{
+    adapter->SetCallLatency(500us);
+    adapter->StartRecording();
+    const SerialLines::Handle port = SerialLines::Open("COM3");
+    SerialLines::SetRts(port, false);
+    bool cts = false;
+    SerialLines::GetCts(port, cts);
+    adapter->FailDriverCallsNow();
+    EXPECT_FALSE(SerialLines::SetDtr(port, false));  // a failing call takes its time too
+    EXPECT_EQ(Sim::Clock::NowMicroseconds(), 2000us);
+    EXPECT_EQ(Sim::Clock::Now(), 2ms);
+    ASSERT_EQ(adapter->Record().size(), 4u);
+    EXPECT_EQ(adapter->Record()[1].time, 1000us) << "stamped when the call is over";
+    adapter->RestoreDriver();
+
+    Sim::Clock::FollowRealTime(true);
+    adapter->SetCallLatency(1ms);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i)
+        SerialLines::SetRts(port, i % 2 == 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms) << "the calls really wait";
+}
+
+// Pulled out and plugged back in as a new device under the same name.
+TEST_F(AdapterDriver, UnpluggedItsHandleIsGoneAndAReplugIsANewDeviceWithTheSameChips)
+{
+    Sim::DS1621& chip = adapter->AddDS1621(0);
+    adapter->SetCallLatency(1ms);
+    const SerialLines::Handle old = SerialLines::Open("COM3");
+    ASSERT_NE(old, kInvalidHandle);
+    EXPECT_TRUE(SerialLines::SetRts(old, false));
+    EXPECT_FALSE(SerialLines::LastCallGone());
+
+    adapter->Unplug();
+    const auto at = Sim::Clock::NowMicroseconds();
+    bool cts = false;
+    EXPECT_FALSE(SerialLines::SetDtr(old, false));
+    EXPECT_TRUE(SerialLines::LastCallGone());
+    EXPECT_FALSE(SerialLines::GetCts(old, cts));
+    EXPECT_TRUE(SerialLines::LastCallGone());
+    EXPECT_EQ(Sim::Clock::NowMicroseconds(), at) << "a removed device fails at once";
+    EXPECT_TRUE(adapter->Dtr()) << "and changes nothing";
+    EXPECT_EQ(SerialLines::Open("COM3"), kInvalidHandle);
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::NoSuchPort);
+
+    Sim::Adapter& back = Sim::Replug("COM3");
+    EXPECT_EQ(Sim::Find("COM3"), &back);
+    EXPECT_NE(back.Handle(), old);
+    EXPECT_EQ(back.ThermometerAt(0), &chip) << "its chips carried over";
+    EXPECT_EQ(adapter->ChipAt(0), nullptr);
+    EXPECT_EQ(back.CallLatency(), 1ms);
+    EXPECT_FALSE(SerialLines::SetRts(old, true)) << "the old handle stays dead";
+    EXPECT_TRUE(SerialLines::LastCallGone());
+    EXPECT_TRUE(SerialLines::Close(old)) << "and is given up as the system does";
+    EXPECT_FALSE(adapter->IsOpen());
+
+    const SerialLines::Handle fresh = SerialLines::Open("COM3");
+    ASSERT_EQ(fresh, back.Handle());
+    EXPECT_TRUE(SerialLines::SetDtr(fresh, true));
+    EXPECT_FALSE(SerialLines::LastCallGone());
+
+    // A port that fails for other reasons has not gone.
+    back.FailDriverCallsNow();
+    EXPECT_FALSE(SerialLines::SetRts(fresh, true));
+    EXPECT_FALSE(SerialLines::LastCallGone());
+}
+
 TEST(SimClock, StandsStillUntilAdvancedOrFollowingRealTime)
 {
     Sim::Reset();
