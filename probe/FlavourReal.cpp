@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "probe/Flavour.h"
-#include "probe/PortTrace.h"
-#include "probe/Watch.h"
+#include "probe/files/PortTrace.h"
+#include "probe/logger/Clock.h"
 
 namespace Probe {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "probe/Flavour.h"
-#include "probe/Vcd.h"
-#include "probe/Watch.h"
+#include "probe/files/Vcd.h"
+#include "probe/logger/Clock.h"
 #include "sim/Room.h"
 #include "sim/Simulation.h"
 
@@ -23,8 +23,8 @@ void SetUpPorts()
 
 const char* PortsNote()
 {
-    return "                    (simulated: COM1 has a DS1621 at ADDR0 and a DS1624 at\n"
-           "                    ADDR1; no other port has an adapter)\n";
+    return "(simulated: COM1 has a DS1621 at ADDR0 and a DS1624\n"
+           "at ADDR1; no other port has an adapter)";
 }
 
 void WaitForConversion() { Sim::Clock::Advance(std::chrono::seconds(1)); }

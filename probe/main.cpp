@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "probe/Probe.h"
+#include "probe/Program.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,7 +6,7 @@ set -euo pipefail
 
 what=${1:-test}
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core librsvg2-bin)
+packages=(cmake make g++ pkg-config libcli11-dev qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core librsvg2-bin)
 if [[ $what == test ]]; then
   packages+=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev

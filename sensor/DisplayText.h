@@ -15,3 +15,11 @@ std::string FormatReading(int units);
 // A temperature (a multiple of 1/256 degC) as FormatReading shows it, or
 // kNoReading when ok is false.
 std::string DisplayText(bool ok, double temperature);
+
+// The number alone, without the unit ("21.563"): for a reading exactly as
+// FormatReading shows it; any other value (a mean of readings) rounded to
+// thousandths in the same way, halves away from zero.
+std::string CelsiusNumber(double celsius);
+
+// CelsiusNumber with the unit: "21.078°C".
+std::string CelsiusText(double celsius);

@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "probe/Signals.h"
-#include "probe/Watch.h"
+#include "probe/system/Signals.h"
+#include "probe/logger/Clock.h"
 #include "sim/Simulation.h"
 
 namespace Testing {

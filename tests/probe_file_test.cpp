@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "probe/AtomicFile.h"
-#include "probe/Probe.h"
+#include "probe/files/AtomicFile.h"
+#include "probe/Program.h"
+#include "probe/cli/CommandLine.h"
+#include "probe/oneshot/OneShot.h"
 #include "sim/Simulation.h"
 #include "tests/ScratchDir.h"
 

@@ -17,8 +17,10 @@
 
 #include "bus/I2C.h"
 #include "bus/SerialLinesPosix.h"
-#include "probe/PortTrace.h"
-#include "probe/Probe.h"
+#include "probe/files/PortTrace.h"
+#include "probe/Program.h"
+#include "probe/cli/CommandLine.h"
+#include "probe/oneshot/OneShot.h"
 #include "sensor/Sensor.h"
 #include "sim/Adapter.h"
 #include "sim/Clock.h"

@@ -4,7 +4,9 @@
 
 #include <sstream>
 
-#include "probe/Probe.h"
+#include "probe/Program.h"
+#include "probe/cli/CommandLine.h"
+#include "probe/oneshot/OneShot.h"
 #include "tests/PseudoTerminal.h"
 #include "tests/ScratchDir.h"
 

@@ -9,7 +9,9 @@
 
 #include "bus/I2C.h"
 #include "bus/PortList.h"
-#include "probe/Probe.h"
+#include "probe/Program.h"
+#include "probe/cli/CommandLine.h"
+#include "probe/oneshot/OneShot.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 #include "sim/Simulation.h"
@@ -64,14 +66,15 @@ TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
     struct Row { std::vector<std::string> args; std::string says; };
     const std::vector<Row> table = {
         {{}, "no port given"},
-        {{"-a", "8", "COM1"}, "address must be 0..7, not '8'"},
-        {{"-a"}, "-a needs an address 0..7"},
+        {{"-a", "8", "COM1"}, "--address: must be 0..7, not '8'"},
+        {{"-a"}, "--address needs a value"},
         {{"COM1", "COM2"}, "only one port"},
         {{"--frobnicate", "COM1"}, "unknown option --frobnicate"},
         {{"COM0"}, "'COM0' is not a port name"},
         {{"COM257"}, "'COM257' is not a port name"},
         {{"--list", "COM1"}, "--list takes no port"},
-        {{"--vcd", "", "COM1"}, "--vcd needs a file name"},
+        {{"--vcd", "", "COM1"}, "--vcd: needs a file name"},
+        {{"--vcd", "a.vcd", "--vcd", "", "COM1"}, "--vcd: needs a file name"},
         {{"COM5"}, "cannot open " + Diagnosis::PortLabel("COM5") + ": no such device (unplugged?) [no simulated adapter attached]"},
 #ifndef _WIN32
         {{"ttyUSB0"}, "cannot open ttyUSB0: no such device"},

@@ -9,8 +9,10 @@
 #include <iostream>
 #include <string>
 
-#include "probe/Probe.h"
-#include "probe/Watch.h"
+#include "probe/Program.h"
+#include "probe/cli/CommandLine.h"
+#include "probe/oneshot/OneShot.h"
+#include "probe/logger/Watch.h"
 #include "tests/SimWatchClock.h"
 
 int main(int argc, char** argv)

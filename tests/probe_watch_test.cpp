@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "probe/Csv.h"
-#include "probe/Probe.h"
-#include "probe/SvgChart.h"
-#include "probe/Watch.h"
+#include "probe/files/Csv.h"
+#include "probe/Program.h"
+#include "probe/cli/CommandLine.h"
+#include "probe/oneshot/OneShot.h"
+#include "probe/files/SvgChart.h"
+#include "probe/logger/Watch.h"
 #include "tests/ScratchDir.h"
 #include "tests/SimWatchClock.h"
 #include "sensor/DisplayText.h"

@@ -8,7 +8,7 @@
 // The handler runs on a thread of its own while the program goes on; the
 // file is open for writing then, which is why it is opened sharing delete
 // access: the removal takes effect once the process has closed it.
-#include "probe/Signals.h"
+#include "probe/system/Signals.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "probe/Vcd.h"
+#include "probe/files/Vcd.h"
 
 namespace Vcd {
 

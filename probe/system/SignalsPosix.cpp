@@ -3,7 +3,7 @@
 // one, it removes the named file, then raises the signal again with its
 // default action. It is installed while either is wanted; the actions from
 // before come back after.
-#include "probe/Signals.h"
+#include "probe/system/Signals.h"
 
 #include <signal.h>
 #include <unistd.h>

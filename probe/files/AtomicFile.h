@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "probe/SystemFile.h"
+#include "probe/system/SystemFile.h"
 
 namespace Probe {
 

@@ -1,42 +1,12 @@
-// The logger's rows: comma-separated values as RFC 4180 quotes them, one
-// line (LF) per address and period,
-//
-//   time,port,address,celsius,status
-//   2026-12-23T14:55:01.000Z,COM1,0,21.000,ok
-//   2026-12-23T14:55:01.000Z,COM1,2,,no chip answers
-//
-// and where they go: the standard output, or a file that they are appended to
-// and that is on the disk after every period.
+// Where the logger's rows go: the standard output, or a file that they are
+// appended to and that is on the disk after every period.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <iosfwd>
 #include <string>
-#include <string_view>
-
-#include "probe/Probe.h"
 
 namespace Probe {
-
-using UtcTime = std::chrono::sys_time<std::chrono::milliseconds>;
-
-inline constexpr char kCsvHeader[] = "time,port,address,celsius,status\n";
-
-// "2026-12-23T14:55:01.000Z": ISO 8601, UTC, milliseconds.
-std::string IsoTime(UtcTime time);
-
-// The field as it goes into a row: in double quotes, with quotes doubled,
-// when it holds a comma, a quote or a line break; as it is otherwise.
-std::string CsvField(std::string_view text);
-
-// The reading exactly as the thermometer shows it, without the unit
-// ("21.563"); empty when there is none.
-std::string Celsius(const Result& result);
-
-// One row, its line end included.
-std::string CsvRow(UtcTime time, const std::string& port, const Result& result);
 
 // Where the rows go.
 class RowSink {

@@ -1,4 +1,4 @@
-#include "probe/Csv.h"
+#include "probe/files/Rows.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,71 +6,16 @@
 #include <ostream>
 #include <sys/stat.h>
 
-#include "probe/SystemFile.h"
-#include "sensor/DisplayText.h"
+#include "probe/system/SystemFile.h"
 
 namespace Probe {
 namespace {
-
-const std::string_view kUnit = "\xC2\xB0" "C";  // what the thermometer puts after the number
-
-std::string Digits(unsigned value, int width)
-{
-    std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) < width)
-        text.insert(0, width - text.size(), '0');
-    return text;
-}
 
 // The C library's words for the error a stream call left; a call that
 // failed without one is taken for an input/output error.
 std::string Reason(int error) { return std::strerror(error ? error : EIO); }
 
 }  // namespace
-
-std::string IsoTime(UtcTime time)
-{
-    using namespace std::chrono;
-    const auto day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss clock{time - day};
-    return Digits(static_cast<unsigned>(static_cast<int>(date.year())), 4) + '-' +
-           Digits(static_cast<unsigned>(date.month()), 2) + '-' +
-           Digits(static_cast<unsigned>(date.day()), 2) + 'T' +
-           Digits(static_cast<unsigned>(clock.hours().count()), 2) + ':' +
-           Digits(static_cast<unsigned>(clock.minutes().count()), 2) + ':' +
-           Digits(static_cast<unsigned>(clock.seconds().count()), 2) + '.' +
-           Digits(static_cast<unsigned>(clock.subseconds().count()), 3) + 'Z';
-}
-
-std::string CsvField(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-std::string Celsius(const Result& result)
-{
-    if (!result.valid)
-        return {};
-    std::string text = DisplayText(true, result.temperature);
-    if (std::string_view(text).ends_with(kUnit))
-        text.resize(text.size() - kUnit.size());
-    return text;
-}
-
-std::string CsvRow(UtcTime time, const std::string& port, const Result& result)
-{
-    return IsoTime(time) + ',' + CsvField(port) + ',' + std::to_string(result.index) + ',' +
-           Celsius(result) + ',' + CsvField(result.valid ? "ok" : result.why) + '\n';
-}
 
 bool StreamRows::Write(const std::string& text)
 {

@@ -4,7 +4,7 @@
 //
 // Names reach the system as the program got them (the ANSI code page, as
 // its command line), so the A functions throughout.
-#include "probe/SystemFile.h"
+#include "probe/system/SystemFile.h"
 
 #include <io.h>
 #include <sys/stat.h>

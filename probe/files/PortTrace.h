@@ -23,7 +23,7 @@
 
 #include "bus/I2C.h"
 #include "probe/Flavour.h"
-#include "probe/Vcd.h"
+#include "probe/files/Vcd.h"
 
 namespace Probe {
 

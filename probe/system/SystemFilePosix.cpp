@@ -1,6 +1,6 @@
 // Whole files on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW, write(2),
 // fsync(2), rename(2); a stream's file through fileno(3) and fsync(2).
-#include "probe/SystemFile.h"
+#include "probe/system/SystemFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

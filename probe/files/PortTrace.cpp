@@ -1,4 +1,4 @@
-#include "probe/PortTrace.h"
+#include "probe/files/PortTrace.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "probe/Csv.h"
+#include "probe/files/UtcTime.h"
 
 namespace Probe {
 
@@ -21,9 +21,10 @@ struct ChartLine {
     std::vector<ChartSample> samples;  // in time order
 };
 
-// Each line is one <path>: a point (M or L) per valid sample, a new M after
-// every gap; a lone reading between gaps is a dot.
-std::string SvgChart(const std::string& title, const std::vector<ChartLine>& lines);
+// The chart of the lines on port, titled with the port and the span of the
+// times charted. Each line is one <path>: a point (M or L) per valid
+// sample, a new M after every gap; a lone reading between gaps is a dot.
+std::string SvgChart(const std::string& port, const std::vector<ChartLine>& lines);
 
 // A step of 1, 2 or 5 times a power of ten that cuts span into about
 // `ticks` parts.

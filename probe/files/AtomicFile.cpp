@@ -1,11 +1,11 @@
-#include "probe/AtomicFile.h"
+#include "probe/files/AtomicFile.h"
 
 #include <chrono>
 #include <random>
 #include <streambuf>
 #include <vector>
 
-#include "probe/Signals.h"
+#include "probe/system/Signals.h"
 
 namespace Probe {
 namespace {

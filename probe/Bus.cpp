@@ -1,0 +1,40 @@
+#include "probe/Bus.h"
+
+#include <ostream>
+
+#include "bus/I2C.h"
+#include "sensor/Diagnosis.h"
+#include "sensor/DisplayText.h"
+#include "sensor/Sensor.h"
+
+namespace Probe {
+
+bool OpenPort(const std::string& port, std::ostream& err)
+{
+    I2C::OpenPort(port);
+    if (I2C::PortHandle != SerialLines::kInvalidHandle)
+        return true;
+    const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
+    err << "ds162x-probe: cannot open " << Diagnosis::OpenFailed(port);
+    if (failure.fault != SerialLines::OpenFault::Other)
+        err << " [" << failure.reason << "]";  // the system's own words
+    err << "\n";
+    return false;
+}
+
+Result ReadResult(std::uint8_t index)
+{
+    Result result;
+    result.index = index;
+    result.valid = Sensor::ReadTemperature(index, result.temperature);
+    if (!result.valid)
+        result.why = Diagnosis::ReadingFailed();
+    return result;
+}
+
+std::string ResultLine(const Result& r)
+{
+    return Diagnosis::AddressLabel(r.index) + ": " + (r.valid ? DisplayText(true, r.temperature) : r.why);
+}
+
+}  // namespace Probe

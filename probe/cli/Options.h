@@ -1,0 +1,44 @@
+// The probe's command line as the program takes it: what to do, on which
+// port, at which addresses, into which files; and the exit statuses.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Probe {
+
+// Logging: --watch and the options that go with it.
+struct WatchOptions {
+    bool on = false;                            // --watch
+    std::chrono::milliseconds interval{1000};   // --interval
+    std::uint64_t count = 0;                    // --count; 0: until stopped
+    std::string outputPath;                     // --output; empty: standard output
+    std::string svgPath;                        // --svg; empty: no chart
+};
+
+struct Options {
+    std::string port;
+    std::vector<std::uint8_t> addresses;  // ascending, each once; empty: all eight
+    std::string vcdPath;                  // empty: no trace
+    bool list = false;
+    bool help = false;
+    bool version = false;
+    WatchOptions watch;
+};
+
+// The addresses to read, in ascending order.
+inline std::vector<std::uint8_t> SelectedAddresses(const Options& options)
+{
+    if (!options.addresses.empty())
+        return options.addresses;
+    return {0, 1, 2, 3, 4, 5, 6, 7};
+}
+
+// Exit statuses.
+inline constexpr int kChipAnswered = 0;
+inline constexpr int kNoChipAnswered = 1;
+inline constexpr int kUsageOrPortError = 2;
+
+}  // namespace Probe
