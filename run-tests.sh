@@ -9,28 +9,31 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
+# Every build here treats the project's warnings as errors, so that none
+# comes back; a build of one's own stays lenient.
+werror=-DTHERMO_WERROR=ON
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
 step "Linux build and tests"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
 cmake --build build/native -j"$jobs"
 ctest --test-dir build/native -j"$jobs"
 
 step "Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTHERMO_SANITIZE=ON
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTHERMO_SANITIZE=ON "$werror"
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize -j"$jobs"
 
 step "Windows build and tests under Wine"
-scripts/test-windows.sh build/windows
+scripts/test-windows.sh build/windows "$werror"
 
 step "The README's install, into a temporary home"
 scripts/check-install.sh
 
 step "Packages (.deb and Windows zip), checked by their contents"
-scripts/package.sh
+scripts/package.sh "$werror"
 scripts/check-packages.sh
 
 step "All tests passed"

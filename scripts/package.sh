@@ -6,6 +6,8 @@
 #   build/package/ds162x-thermometer-<version>-windows-x86_64.zip
 # scripts/check-packages.sh checks them. Installs nothing: the Debian packages
 # it needs come with `scripts/install-deps.sh test`.
+#   scripts/package.sh [-DVAR=VALUE...]   settings for both builds, such as
+#                                          -DTHERMO_WERROR=ON
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,11 +19,11 @@ jobs=$(nproc)
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DTHERMO_BUILD_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@"
 cmake --build "$out/linux" -j"$jobs"
 cpack --config "$out/linux/CPackConfig.cmake" -B "$out"
 
 cmake -S . -B "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DTHERMO_BUILD_TESTS=OFF
+    -DCMAKE_BUILD_TYPE=Release -DTHERMO_BUILD_TESTS=OFF "$@"
 cmake --build "$out/windows" -j"$jobs"
 cpack --config "$out/windows/CPackConfig.cmake" -B "$out"

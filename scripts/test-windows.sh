@@ -3,8 +3,9 @@
 # statically linked) and runs the tests under Wine, in a Wine prefix of the
 # build's own.
 #
-#   scripts/test-windows.sh [BUILD_DIR] [-- CTEST_ARGS...]
-#       Configures, builds and runs ctest. BUILD_DIR defaults to build-win.
+#   scripts/test-windows.sh [BUILD_DIR] [-DVAR=VALUE...] [-- CTEST_ARGS...]
+#       Configures (with the -D settings given, such as -DTHERMO_WERROR=ON),
+#       builds and runs ctest. BUILD_DIR defaults to build-win.
 #   scripts/test-windows.sh --prefix PREFIX
 #       Only makes the Wine prefix ready (CTest's wine_prefix fixture runs this).
 #
@@ -107,10 +108,15 @@ main() {
     local source build
     source=$(cd "$(dirname "$0")/.." && pwd)
     build=$source/build-win
-    if [[ $# -gt 0 && $1 != -- ]]; then
+    if [[ $# -gt 0 && $1 != -- && $1 != -D* ]]; then
         build=$1
         shift
     fi
+    local settings=()
+    while [[ ${1:-} == -D* ]]; do
+        settings+=("$1")
+        shift
+    done
     [[ $build == /* ]] || build=$PWD/$build
     if [[ ${1:-} == -- ]]; then
         shift
@@ -125,7 +131,7 @@ main() {
 
     cmake -S "$source" -B "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
-        -DTHERMO_BUILD_UI=$ui -DTHERMO_BUILD_TESTS=ON
+        -DTHERMO_BUILD_UI=$ui -DTHERMO_BUILD_TESTS=ON "${settings[@]}"
     cmake --build "$build" -j"$jobs"
 
     prepare_prefix "$build/wineprefix"

@@ -69,7 +69,7 @@ std::string ExactlyRounded(int s)
         while (i >= 0 && kept[i] == '9')
             kept[i--] = '0';
         if (i < 0)
-            kept.insert(0, "1");
+            kept = "1" + kept;  // not insert(0, ...): GCC 12 at -O3 warns of an overlap
         else
             ++kept[i];
     }

@@ -15,7 +15,9 @@ const FormResource Form1Resource = {
     .FormStyle = TFormStyle::fsStayOnTop,
     .Position = TPosition::poDesktopCenter,
     .Color = clBtnFace,
-    .Font = {.Name = "MS Sans Serif", .Height = 11, .Bold = false,
+    // The font named as a TFont, as the label's is: from a bare braced list
+    // GCC 12 at -O3 warns that the name may be used uninitialized.
+    .Font = TFont{.Name = "MS Sans Serif", .Height = 11, .Bold = false,
              .Color = clWindowText, .Charset = DEFAULT_CHARSET},
     .PixelsPerInch = 96,
     .OnCreate = "FormCreate",
@@ -27,7 +29,9 @@ const FormResource Form1Resource = {
              .Caption = kNoReading,
              .Transparent = true,
              .WordWrap = false,
-             .Font = TFont{.Name = "Verdana", .Height = 21, .Bold = true,
+             // The font named as a TFont, as the label's is: from a bare braced list
+    // GCC 12 at -O3 warns that the name may be used uninitialized.
+    .Font = TFont{.Name = "Verdana", .Height = 21, .Bold = true,
                            .Color = clWindowText, .Charset = EASTEUROPE_CHARSET},
          }},
         {.Name = "Label1",
