@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks the packages that scripts/package.sh made, by their contents only:
-# the .deb is unpacked into a temporary folder, never installed, and no
-# program of either package is started.
+# the .deb and the RPM are unpacked into a temporary folder, never
+# installed, and no program of any package is started.
 #   .deb  the files it must hold, the icon sizes, Depends from dpkg-shlibdeps,
-#         lintian, desktop-file-validate, appstreamcli validate
+#         no .comment sections, lintian, desktop-file-validate,
+#         appstreamcli validate
+#   .rpm  the same files and nothing else of its own, Requires from rpmbuild,
+#         the licence marked as such, no .comment sections, rpmlint
 #   .zip  the files it must hold, no debug sections, only system DLLs
 #         imported, GUI programs, the version resource's version
 set -euo pipefail
@@ -15,6 +18,7 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$out/linux/CPac
 [[ -n $version ]] || { echo "check-packages: no version in $out/linux/CPackConfig.cmake" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
 deb=$out/ds162x-thermometer_${version}_${arch}.deb
+rpm=$out/ds162x-thermometer-${version}-1.$(uname -m).rpm
 zip=$out/ds162x-thermometer-${version}-windows-x86_64.zip
 
 failures=0
@@ -47,14 +51,58 @@ for lib in libc6 libstdc++6 libqt6widgets6; do
     [[ $depends == *"$lib ("* ]] || fail "$deb: Depends has no versioned $lib: $depends"
 done
 
+# no_comment_sections PACKAGE ROOT: stripped as Debian strips, without the
+# compiler's .comment (lintian only says so as an info).
+no_comment_sections() {
+    local program
+    for program in "$2"/bin/*; do
+        if readelf -S -W "$program" | grep -q ' \.comment '; then
+            fail "$1: ${program##*/} has a .comment section"
+        fi
+    done
+}
+no_comment_sections "$deb" "$root"
+
 lintian --fail-on error,warning "$deb" || fail "lintian: $deb"
 desktop-file-validate "$root/share/applications/ds162x-thermometer.desktop" || fail "desktop-file-validate"
-# The only warning AppStream may give: the ID is not under a domain name, as
-# the project has none to put it under.
-appstreamcli validate --no-net --explain "$root/share/metainfo/ds162x-thermometer.metainfo.xml" >"$tmp/appstream" || true
-if grep -E '^[EW]: ' "$tmp/appstream" | grep -qv ' cid-desktopapp-is-not-rdns '; then
+# AppStream, pedantic hints included, allows two, which the metainfo's
+# comment explains; any other finding fails. The ID is not a reverse domain
+# name (a warning, counted as an info here) and has a hyphen (an info).
+appstream_allowed='cid-desktopapp-is-not-rdns|cid-contains-hyphen'
+if ! appstreamcli validate --no-net --pedantic --explain --override=cid-desktopapp-is-not-rdns=info \
+        "$root/share/metainfo/ds162x-thermometer.metainfo.xml" >"$tmp/appstream" ||
+    grep -E '^[EWIP]: ' "$tmp/appstream" | grep -qvE ": ($appstream_allowed) "; then
     cat "$tmp/appstream" >&2
     fail "appstreamcli validate"
+fi
+
+# ---- the RPM package -------------------------------------------------------------
+[[ -f $rpm ]] || { echo "check-packages: no $rpm" >&2; exit 1; }
+rpm -qpl "$rpm" >"$tmp/rpm-files"
+for f in "${thermo_installed_files[@]}"; do
+    grep -qx "/usr/$f" "$tmp/rpm-files" || fail "$rpm has no /usr/$f"
+done
+# Nothing else of its own: no directory of the system's (/usr/share/icons,
+# the man sections), beside the files only its documentation directory and
+# the build-id links to its programs.
+expected=$(printf '/usr/%s\n' "${thermo_installed_files[@]}")
+unexpected=$(grep -vxF "$expected" "$tmp/rpm-files" |
+    grep -vE '^/usr/lib/\.build-id(/[0-9a-f]{2}(/[0-9a-f]{38})?)?$|^/usr/share/doc/ds162x-thermometer$' || true)
+[[ -z $unexpected ]] || fail "$rpm also holds:"$'\n'"$unexpected"
+[[ $(rpm -qp --qf '%{VERSION}' "$rpm") == "$version" ]] || fail "$rpm: Version is not $version"
+requires=$(rpm -qp --requires "$rpm")
+for lib in 'libc.so.6()(64bit)' 'libstdc++.so.6()(64bit)' 'libQt6Widgets.so.6()(64bit)'; do
+    grep -qxF "$lib" <<<"$requires" || fail "$rpm: Requires has no $lib"
+done
+rpm -qpL "$rpm" | grep -qx /usr/share/doc/ds162x-thermometer/copyright || fail "$rpm: the copyright file is not its licence"
+mkdir "$tmp/rpm"
+(cd "$tmp/rpm" && rpm2cpio "$OLDPWD/$rpm" | cpio -id --quiet) || fail "$rpm does not unpack"
+no_comment_sections "$rpm" "$tmp/rpm/usr"
+# What rpmlint may not say is in packaging/rpmlint.toml, with the reasons.
+rpmlint -c packaging/rpmlint.toml "$rpm" >"$tmp/rpmlint" || true
+if grep -qE ': [EW]: ' "$tmp/rpmlint"; then
+    cat "$tmp/rpmlint" >&2
+    fail "rpmlint: $rpm"
 fi
 
 # ---- the Windows zip -----------------------------------------------------------
@@ -85,4 +133,4 @@ if ((failures)); then
     echo "check-packages: $failures failures" >&2
     exit 1
 fi
-echo "check-packages: $deb and $zip are fine"
+echo "check-packages: $deb, $rpm and $zip are fine"
