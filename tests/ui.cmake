@@ -44,6 +44,8 @@ thermo_test(ui_main_test SOURCES ui_main_test.cpp
 if(TARGET thermo_forms_qt)
   thermo_test(ui_qt_test SOURCES ui_qt_test.cpp
     LIBS thermo_window thermo_forms_qt thermo_sim)
+  # The platform it asks for, by the environment.
+  thermo_test(ui_qt_platform_test SOURCES ui_qt_platform_test.cpp ${PROJECT_SOURCE_DIR}/ui/qt/Platform.cpp)
 endif()
 
 # The demo under Xvfb, watched with xprop (skipped when a tool is missing, a
@@ -57,6 +59,17 @@ if(TARGET ds162x-thermometer-demo AND NOT WIN32)
   add_test(NAME ui_demo_frame
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ui_demo_frame.sh $<TARGET_FILE:ds162x-thermometer-demo>)
   set_tests_properties(ui_demo_frame PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+endif()
+
+# The demo on a real Wayland compositor (weston, headless), with XWayland
+# and without: the platform it comes up on, and with XWayland its request
+# to be kept above.
+if(TARGET thermo_forms_qt AND TARGET ds162x-thermometer-demo)
+  find_package(Qt6 QUIET COMPONENTS Core)
+  add_test(NAME ui_wayland
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ui_wayland.sh $<TARGET_FILE:ds162x-thermometer-demo>
+      ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms)
+  set_tests_properties(ui_wayland PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
 endif()
 
 # The whole program on Qt, from its main routine to a clean exit after the

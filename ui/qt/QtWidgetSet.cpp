@@ -20,9 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "ui/qt/Platform.h"
 #include "ui/qt/X11Hints.h"
 
 namespace QtForms {
@@ -313,10 +315,20 @@ QSystemTrayIcon* MakeTrayIcon(QWidget& window)
     return tray;
 }
 
-// The program takes nothing from its command line; Qt gets a bare one.
-int qtArgc = 1;
-char qtProgramName[] = "ds162x-thermometer";
-char* qtArgv[] = {qtProgramName, nullptr};
+// The program takes nothing from its command line; Qt gets one of its own,
+// which names the platform where the program chooses it. It must outlive
+// the QApplication made from it, which may take arguments out of it.
+struct QtCommandLine {
+    QtCommandLine() = default;
+    QtCommandLine(const QtCommandLine&) = delete;  // argv points into it
+    QtCommandLine& operator=(const QtCommandLine&) = delete;
+
+    char name[19] = "ds162x-thermometer";
+    char option[10] = "-platform";
+    std::string platform = PlatformFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"));
+    int argc = platform.empty() ? 1 : 3;
+    char* argv[4] = {name, argc > 1 ? option : nullptr, argc > 1 ? platform.data() : nullptr, nullptr};
+};
 
 }  // namespace
 
@@ -327,7 +339,7 @@ public:
     Application()
     {
         if (!QCoreApplication::instance())
-            app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+            app_ = std::make_unique<QApplication>(commandLine_.argc, commandLine_.argv);
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(QIcon(QPixmap(ds162x_thermometer_xpm)));
     }
@@ -373,6 +385,7 @@ private:
         }
     }
 
+    QtCommandLine commandLine_;
     std::unique_ptr<QApplication> app_;
     Window* mainForm_ = nullptr;
     QPointer<QSystemTrayIcon> tray_;  // the window's: goes with it
