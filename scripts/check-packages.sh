@@ -83,11 +83,12 @@ for f in "${thermo_installed_files[@]}"; do
     grep -qx "/usr/$f" "$tmp/rpm-files" || fail "$rpm has no /usr/$f"
 done
 # Nothing else of its own: no directory of the system's (/usr/share/icons,
-# the man sections), beside the files only its documentation directory and
-# the build-id links to its programs.
-expected=$(printf '/usr/%s\n' "${thermo_installed_files[@]}")
+# the man sections); beside the files only the directories of its
+# documentation and the build-id links to its programs.
+expected=$(printf '/usr/%s\n' "${thermo_installed_files[@]}"
+    printf '%s\n' "${thermo_installed_files[@]}" | sed -n 's#^\(share/doc/ds162x-thermometer.*\)/[^/]*$#/usr/\1#p')
 unexpected=$(grep -vxF "$expected" "$tmp/rpm-files" |
-    grep -vE '^/usr/lib/\.build-id(/[0-9a-f]{2}(/[0-9a-f]{38})?)?$|^/usr/share/doc/ds162x-thermometer$' || true)
+    grep -vE '^/usr/lib/\.build-id(/[0-9a-f]{2}(/[0-9a-f]{38})?)?$' || true)
 [[ -z $unexpected ]] || fail "$rpm also holds:"$'\n'"$unexpected"
 [[ $(rpm -qp --qf '%{VERSION}' "$rpm") == "$version" ]] || fail "$rpm: Version is not $version"
 requires=$(rpm -qp --requires "$rpm")

@@ -11,11 +11,8 @@
 set -u
 
 demo=${1:?usage: $0 DEMO}
-case $(basename "$demo") in
-  *-demo) ;;
-  *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
-esac
 source "$(dirname "$0")/xsession.sh"
+demo_only "$demo"
 need_tools Xvfb openbox xprop xwininfo
 
 start_xvfb 640x480

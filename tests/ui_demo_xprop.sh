@@ -12,11 +12,8 @@
 set -u
 
 demo=${1:?usage: $0 DEMO}
-case $(basename "$demo") in
-  *-demo) ;;
-  *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
-esac
 source "$(dirname "$0")/xsession.sh"
+demo_only "$demo"
 need_tools Xvfb xprop xwininfo
 
 start_xvfb 800x600

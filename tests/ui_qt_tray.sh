@@ -17,12 +17,9 @@ set -u
 
 tests=${1:?usage: $0 TESTS DEMO}
 demo=${2:?usage: $0 TESTS DEMO}
-case $(basename "$demo") in
-  *-demo) ;;
-  *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
-esac
 
 source "$(dirname "$0")/xsession.sh"
+demo_only "$demo"
 need_tools Xvfb openbox trayer xprop xwininfo xdotool import dbus-run-session
 
 # A session bus of its own, as on a desktop, with no status-notifier host on

@@ -19,11 +19,8 @@ set -u
 
 demo=${1:?usage: $0 DEMO QT_PLATFORM_PLUGIN_DIR}
 plugins=${2:?usage: $0 DEMO QT_PLATFORM_PLUGIN_DIR}
-case $(basename "$demo") in
-  *-demo) ;;
-  *) echo "refusing to start $demo: only the demo runs here" >&2; exit 2 ;;
-esac
 source "$(dirname "$0")/xsession.sh"
+demo_only "$demo"
 need_tools weston weston-debug Xwayland xprop xwininfo
 if [[ ! -e $plugins/libqwayland-generic.so ]]; then
   [[ ${CI:-} == true ]] && fail "Qt's Wayland plugin not installed (scripts/install-deps.sh test)"

@@ -13,6 +13,16 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# demo_only PROGRAM: refuses (exit status 2) to go on with any program but a
+# demo, which runs on the simulated adapter; the real one would open
+# /dev/ttyS0.
+demo_only() {
+  case $(basename "$1") in
+    *-demo) ;;
+    *) echo "refusing to start $1: only the demo runs here" >&2; exit 2 ;;
+  esac
+}
+
 # need_tools TOOL...: returns when every TOOL is installed; otherwise the test
 # is skipped (exit status 77), and in CI (CI=true) it fails.
 need_tools() {
