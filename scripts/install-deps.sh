@@ -6,13 +6,13 @@ set -euo pipefail
 
 what=${1:-test}
 
-packages=(cmake make g++ pkg-config libcli11-dev qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core librsvg2-bin)
+packages=(cmake make g++ pkg-config libcli11-dev qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev fonts-dejavu-core librsvg2-bin)
 if [[ $what == test ]]; then
   packages+=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     wine wine64 xvfb xauth x11-utils xdotool openbox trayer dbus-daemon locales sigrok-cli python3
-    weston xwayland qt6-wayland
+    weston xwayland
     dpkg-dev lintian desktop-file-utils appstream file unzip imagemagick rpm rpm2cpio cpio rpmlint
   )
 fi
