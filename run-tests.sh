@@ -32,7 +32,7 @@ scripts/test-windows.sh build/windows "$werror"
 step "The README's install, into a temporary home"
 scripts/check-install.sh
 
-step "Packages (.deb and Windows zip), checked by their contents"
+step "Packages (.deb, RPM and Windows zip), checked by their contents"
 scripts/package.sh "$werror"
 scripts/check-packages.sh
 

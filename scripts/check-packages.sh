@@ -97,11 +97,10 @@ for lib in 'libc.so.6()(64bit)' 'libstdc++.so.6()(64bit)' 'libQt6Widgets.so.6()(
 done
 rpm -qpL "$rpm" | grep -qx /usr/share/doc/ds162x-thermometer/copyright || fail "$rpm: the copyright file is not its licence"
 mkdir "$tmp/rpm"
-(cd "$tmp/rpm" && rpm2cpio "$OLDPWD/$rpm" | cpio -id --quiet) || fail "$rpm does not unpack"
+rpm2cpio "$rpm" | (cd "$tmp/rpm" && cpio -id --quiet) || fail "$rpm does not unpack"
 no_comment_sections "$rpm" "$tmp/rpm/usr"
 # What rpmlint may not say is in packaging/rpmlint.toml, with the reasons.
-rpmlint -c packaging/rpmlint.toml "$rpm" >"$tmp/rpmlint" || true
-if grep -qE ': [EW]: ' "$tmp/rpmlint"; then
+if ! rpmlint -c packaging/rpmlint.toml "$rpm" >"$tmp/rpmlint" || grep -qE ': [EW]: ' "$tmp/rpmlint"; then
     cat "$tmp/rpmlint" >&2
     fail "rpmlint: $rpm"
 fi
