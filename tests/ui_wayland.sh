@@ -71,10 +71,9 @@ for _ in $(seq 100); do
 done
 [[ -n $DISPLAY ]] || fail "weston offers no X display: $(cat "$XDG_RUNTIME_DIR/weston.log")"
 export DISPLAY
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in $(seq 100); do wm_runs && break; sleep 0.1; done
+wm_runs || fail "no X window manager on XWayland: $(cat "$XDG_RUNTIME_DIR/weston.log")"
 
 # Weston's X window manager writes back only the states it acts on
 # (fullscreen, maximised), so what the window asks for is read while its map
