@@ -50,6 +50,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libqt6widgets6; do
     [[ $depends == *"$lib ("* ]] || fail "$deb: Depends has no versioned $lib: $depends"
 done
+# Qt's Wayland plugin, for a Wayland desktop without XWayland.
+[[ $(dpkg-deb -f "$deb" Recommends) == qt6-wayland ]] || fail "$deb does not recommend qt6-wayland"
 
 # no_comment_sections PACKAGE ROOT: stripped as Debian strips, without the
 # compiler's .comment (lintian only says so as an info).
