@@ -132,7 +132,8 @@ void Adapter::TakeCallTime()
     if (now - due_ > std::chrono::milliseconds(50))
         due_ = now;
     due_ += latency_;
-    std::this_thread::sleep_until(due_);
+    while (Steady::now() < due_)  // some systems' sleeps end a little early
+        std::this_thread::sleep_until(due_);
 }
 
 void Adapter::EndCall(Call call, bool ok)
