@@ -42,12 +42,24 @@ void DriveDtr(bool asserted)
 
 // ---- the port ------------------------------------------------------------
 
-void OpenPort(const std::string& name)
+bool TryOpenPort(const std::string& name)
 {
     PortHandle = SerialLines::Open(name);
-    Note(DriverCall::Open, PortHandle != SerialLines::kInvalidHandle);
-    DriveRts(true);  // SCL high
-    DriveDtr(true);  // SDA high: the bus is idle
+    const bool opened = PortHandle != SerialLines::kInvalidHandle;
+    Note(DriverCall::Open, opened);
+    if (opened) {
+        DriveRts(true);  // SCL high
+        DriveDtr(true);  // SDA high: the bus is idle
+    }
+    return opened;
+}
+
+void OpenPort(const std::string& name)
+{
+    if (!TryOpenPort(name)) {
+        DriveRts(true);  // on the invalid handle: fail, as every later call does
+        DriveDtr(true);
+    }
 }
 
 void ClosePort()

@@ -28,6 +28,11 @@ extern SerialLines::Handle PortHandle;
 // to idle: RTS asserted, then DTR asserted. Failures are silent.
 void OpenPort(const std::string& name);
 
+// As OpenPort when the open goes through (true); when it does not, no line
+// call follows it (false): trying again and again a name whose device has
+// gone costs one driver call a time.
+bool TryOpenPort(const std::string& name);
+
 // Closes PortHandle without touching RTS or DTR first.
 void ClosePort();
 

@@ -106,4 +106,9 @@ std::string Waiting(const std::string& port, std::uint8_t index)
     return AtChip(port, index, "waiting for the first reading");
 }
 
+std::string Unplugged(const std::string& port)
+{
+    return PortLabel(port) + ": unplugged \xE2\x80\x94 reading again once it is back";
+}
+
 }  // namespace Diagnosis

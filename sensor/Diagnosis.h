@@ -39,4 +39,8 @@ std::string Hint(const std::string& port, std::uint8_t index, bool valid);
 // open.
 std::string Waiting(const std::string& port, std::uint8_t index);
 
+// While the device of the port has gone and the port is tried again at each
+// tick: "ttyUSB0: unplugged — reading again once it is back".
+std::string Unplugged(const std::string& port);
+
 }  // namespace Diagnosis

@@ -1,16 +1,32 @@
 #include "tests/Headless.h"
 
 #include <deque>
+#include <mutex>
 #include <utility>
+
+#include "ui/forms/Threads.h"
 
 namespace Forms {
 
 namespace {
 
+std::mutex queueLock;
+
 std::deque<std::function<void()>>& Queue()
 {
     static std::deque<std::function<void()>> queue;
     return queue;
+}
+
+// The next event, or none.
+std::function<void()> TakeNext()
+{
+    const std::lock_guard<std::mutex> held(queueLock);
+    if (Queue().empty())
+        return nullptr;
+    std::function<void()> event = std::move(Queue().front());
+    Queue().pop_front();
+    return event;
 }
 
 }  // namespace
@@ -24,11 +40,13 @@ namespace Headless {
 
 void Post(std::function<void()> event)
 {
+    const std::lock_guard<std::mutex> held(queueLock);
     Queue().push_back(std::move(event));
 }
 
 void ClearPosted()
 {
+    const std::lock_guard<std::mutex> held(queueLock);
     Queue().clear();
 }
 
@@ -64,11 +82,17 @@ void Timer::Elapse()
 
 void App::Run()
 {
-    while (!quit && !Queue().empty()) {
-        std::function<void()> event = std::move(Queue().front());
-        Queue().pop_front();
+    while (!quit) {
+        std::function<void()> event = TakeNext();
+        if (!event)
+            return;
         event();
     }
+}
+
+void App::WakeMainThread()
+{
+    Post([] { CheckSynchronize(); });
 }
 
 const std::string& App::Title() const

@@ -91,6 +91,8 @@ public:
     void SetMainForm(FormPeer* form) override { mainForm = static_cast<Form*>(form); }
     void Run() override;
     void Quit() override { quit = true; }
+    // Posts a CheckSynchronize (any thread may post).
+    void WakeMainThread() override;
 
     const std::string& Title() const;
 
@@ -99,7 +101,7 @@ public:
     bool quit = false;
 };
 
-// Queues an event for the message loop of App::Run.
+// Queues an event for the message loop of App::Run (from any thread).
 void Post(std::function<void()> event);
 // Drops whatever is queued.
 void ClearPosted();

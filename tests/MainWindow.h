@@ -20,3 +20,11 @@ inline std::chrono::steady_clock::time_point CreateMainWindow(Forms::TApplicatio
     app.CreateForm(Form1);
     return started;
 }
+
+// Lets the bus work asked for so far finish and shows what it found, as the
+// message loop would once it got to it.
+inline void SettleBus()
+{
+    if (BusThread)
+        BusThread->WaitForIdle();
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "sim/Simulation.h"
 #include "tests/FakePorts.h"
 #include "tests/MainWindow.h"
@@ -39,6 +41,18 @@ protected:
         usb.AddDS1621(0).SetTemperature(33.5);
         usb.StartRecording();
         return usb;
+    }
+
+    // COM1's chip now at 19 degC, the adapter slow (1 ms per call: 674 ms for
+    // the tick's bus work) and the simulated time following real time; then
+    // the reading tick's handler, on a cycle that has read once.
+    void StartSlowTick()
+    {
+        com1->ThermometerAt(0)->SetTemperature(19.0);
+        com1->SetCallLatency(std::chrono::milliseconds(1));
+        Sim::Clock::FollowRealTime(true);
+        Sim::Clock::Advance(std::chrono::milliseconds(1000));
+        Form1->Timer1Timer(Form1->Timer1);
     }
 
     FakePorts ports;

@@ -70,6 +70,7 @@ protected:
     void Tick()
     {
         Of(*Form1->Timer1).Elapse();
+        SettleBus();
         Sim::Clock::Advance(1000ms);
     }
 
@@ -90,8 +91,10 @@ TEST_F(Soak, HundredThousandTicksShowOnlyTrueReadingsOrThePlaceholder)
         // The user, now and then.
         if (roll(1500) == 0)
             Of(*Form1->com_port).UserSelects(roll(4) == 0 ? static_cast<int>(roll(4)) : 0);
+            SettleBus();
         if (roll(700) == 0)
             Of(*Form1->ic_addr).UserSelects(static_cast<int>(roll(2)));
+            SettleBus();
 
         // A fault for this one tick, on the adapter in use.
         Sim::Adapter* adapter = Sim::Find(Form1->com_port->Text());
@@ -112,6 +115,7 @@ TEST_F(Soak, HundredThousandTicksShowOnlyTrueReadingsOrThePlaceholder)
         const bool reads = ConversionPending;
         const bool clean = reads && !faultLastTick && fault == Fault::None && chip;
         Of(*Form1->Timer1).Elapse();
+        SettleBus();
         const std::string shown = Shown();
         const std::string title = Forms::Application->Title();
         const std::string truth = Truth();  // before the next conversion ends
@@ -150,15 +154,18 @@ TEST_F(Soak, TenThousandPortReopensLeaveNoHandleBehind)
     const long before = OpenHandles();
     for (int i = 0; i < 10000; ++i) {
         Of(*Form1->com_port).UserSelects(i % 4);
+        SettleBus();
         Tick();
     }
     Of(*Form1->com_port).UserSelects(0);
+    SettleBus();
     EXPECT_EQ(OpenHandles(), before);
     ASSERT_NE(Sim::Find("COM1"), nullptr);
     EXPECT_TRUE(Sim::Find("COM1")->IsOpen());
     EXPECT_FALSE(Sim::Find("COM2")->IsOpen());
     Tick();
     Of(*Form1->Timer1).Elapse();
+    SettleBus();
     EXPECT_EQ(Shown(), Truth()) << "the cycle still reads after all that";
 }
 

@@ -6,6 +6,9 @@ if(NOT TARGET thermo_window OR NOT TARGET thermo_sim)
   return()
 endif()
 
+# The form layer's threads (Synchronize, Queue, the worker's jobs).
+thermo_test(forms_thread_test THREADS SOURCES forms_thread_test.cpp LIBS thermo_forms_headless)
+
 thermo_test(ui_display_test SOURCES ui_display_test.cpp LIBS thermo_window thermo_sim)
 
 # A German locale, made in the build tree, so that the locale test does not
@@ -23,12 +26,17 @@ if(THERMO_LOCALEDEF AND NOT WIN32 AND EXISTS /usr/share/i18n/locales/de_DE)
 endif()
 
 # The window's behaviour with no toolkit: the headless widget set.
-thermo_test(ui_cycle_test SOURCES ui_cycle_test.cpp
+thermo_test(ui_cycle_test THREADS SOURCES ui_cycle_test.cpp
+  LIBS thermo_window thermo_forms_headless thermo_sim)
+
+# The bus work on its own thread: calls per tick, dropped ticks, changes and
+# the close in the middle of a tick, an adapter pulled out and plugged back.
+thermo_test(ui_bus_thread_test THREADS SOURCES ui_bus_thread_test.cpp
   LIBS thermo_window thermo_forms_headless thermo_sim)
 
 # The port list and the reading's hint through the window, on the headless
 # widget set and the port list's seam (a fake device tree or registry).
-thermo_test(ui_ports_test SOURCES ui_ports_test.cpp
+thermo_test(ui_ports_test THREADS SOURCES ui_ports_test.cpp
   LIBS thermo_window thermo_forms_headless thermo_sim)
 
 # The demo's simulated machine as its port list shows it.
@@ -36,7 +44,7 @@ thermo_test(ui_demo_ports_test SOURCES ui_demo_ports_test.cpp ${PROJECT_SOURCE_D
   LIBS thermo_sim)
 
 # The main routine itself, on the headless widget set with scripted events.
-thermo_test(ui_main_test SOURCES ui_main_test.cpp
+thermo_test(ui_main_test THREADS SOURCES ui_main_test.cpp
   LIBS thermo_window thermo_forms_headless thermo_sim)
 
 # The Qt window on the offscreen platform (its own main: the QApplication

@@ -100,6 +100,7 @@ protected:
         for (Sim::Adapter* a : {com1, com2})
             a->Monitor().Clear();
         event();
+        SettleBus();
         ExpectLabelAndTitleAgree();
         TickOnWire total;
         for (Sim::Adapter* a : {com1, com2}) {
@@ -182,7 +183,6 @@ struct Change {
     const char* name;
     bool port;  // com_port, else ic_addr
     int index;
-    bool clearsDisplay;
     bool adapterThere;    // a bus on which to see the next start
     std::string reading;  // shown two ticks after the change
 };
@@ -200,12 +200,12 @@ TEST_P(ListChange, RestartsTheCycle)
 
     const TickOnWire atChange = c.port ? UserSelectsPort(c.index) : UserSelectsAddress(c.index);
     EXPECT_EQ(atChange.conversionsStarted + atChange.readsAttempted, 0) << "a change holds no transaction";
-    EXPECT_EQ(Label(), c.clearsDisplay ? kNoReading : before) << "at once";
+    EXPECT_EQ(Label(), kNoReading) << "at once: no reading shows under a selection it did not come from";
 
     const TickOnWire next = Tick();
     EXPECT_EQ(next.readsAttempted, 0) << "the tick after a change only starts a conversion";
     EXPECT_EQ(next.conversionsStarted, c.adapterThere ? 1 : 0);
-    EXPECT_EQ(Label(), c.clearsDisplay ? kNoReading : before) << "through the first tick";
+    EXPECT_EQ(Label(), kNoReading) << "through the first tick";
 
     Tick();
     EXPECT_EQ(Label(), c.reading) << "on the second tick";
@@ -214,12 +214,12 @@ TEST_P(ListChange, RestartsTheCycle)
 INSTANTIATE_TEST_SUITE_P(
     Lists, ListChange,
     ::testing::Values(
-        Change{"OtherAddress", false, 1, true, true, "-3.063" + kDeg},
-        Change{"SameAddressAgain", false, 0, true, true, "21.500" + kDeg},
-        Change{"AddressWithNoChip", false, 5, true, true, kNoReading},
-        Change{"OtherPort", true, 1, false, true, "30.250" + kDeg},
-        Change{"SamePortAgain", true, 0, false, true, "21.500" + kDeg},
-        Change{"PortWithNoAdapter", true, 2, false, false, kNoReading}),
+        Change{"OtherAddress", false, 1, true, "-3.063" + kDeg},
+        Change{"SameAddressAgain", false, 0, true, "21.500" + kDeg},
+        Change{"AddressWithNoChip", false, 5, true, kNoReading},
+        Change{"OtherPort", true, 1, true, "30.250" + kDeg},
+        Change{"SamePortAgain", true, 0, true, "21.500" + kDeg},
+        Change{"PortWithNoAdapter", true, 2, false, kNoReading}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cycle, ChangeOfPortClosesTheOldOneFirst)
@@ -339,6 +339,7 @@ TEST_F(Cycle, AReadingWhoseConversionStartFailedShowsThePlaceholder)
     const std::size_t started = chip.ConversionsStarted();
     const std::size_t before = com1->DriverCalls();
     Headless::Of(*Form1->Timer1).Elapse();
+    SettleBus();
     EXPECT_EQ(com1->DriverCalls() - before, 429u + 245u) << "no call more, none less";
     EXPECT_EQ(chip.ConversionsStarted(), started) << "the chip never saw this start";
     com1->RestoreDriver();
@@ -361,7 +362,9 @@ TEST_F(Cycle, ClosingTheWindowClosesThePortAndStopsTheCycle)
     // Events still queued behind the close reach no handler.
     const std::size_t calls = com1->DriverCalls();
     Headless::Of(*Form1->Timer1).Elapse();
+    SettleBus();
     Headless::Of(*Form1->ic_addr).UserSelects(3);
+    SettleBus();
     EXPECT_EQ(com1->DriverCalls(), calls);
     EXPECT_EQ(Label(), "21.500" + kDeg);
 }

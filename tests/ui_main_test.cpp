@@ -15,6 +15,7 @@
 #include "sim/Simulation.h"
 #include "tests/FakePorts.h"
 #include "tests/Headless.h"
+#include "tests/MainWindow.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ protected:
         Headless::Post([] {
             Sim::Clock::Advance(1000ms);
             Headless::Of(*Form1->Timer1).Elapse();
+            SettleBus();  // as the loop would, before the next period
         });
     }
 

@@ -88,6 +88,7 @@ public:
     {
         Sim::Clock::Advance(1000ms);
         Headless::Of(*Form1->Timer1).Elapse();
+        SettleBus();
     }
     void TwoTicks()
     {
@@ -100,6 +101,7 @@ public:
         const auto at = std::find(items.begin(), items.end(), port);
         ASSERT_NE(at, items.end()) << port << " is not listed";
         Headless::Of(*Form1->com_port).UserSelects(static_cast<int>(at - items.begin()));
+        SettleBus();
     }
     void UserOpensTheList() { Headless::Of(*Form1->com_port).UserDropsDown(); }
 
@@ -252,7 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, HintOf,
     ::testing::Values(
         Cause{"NoChipAtTheAddress",
-              [](Ports&) { Headless::Of(*Form1->ic_addr).UserSelects(5); },
+              [](Ports&) {
+                  Headless::Of(*Form1->ic_addr).UserSelects(5);
+                  SettleBus();
+              },
               "ADDR5 (0x4D): no chip answers"},
         Cause{"ConversionNotFinished",
               [](Ports& t) { t.com1->ThermometerAt(0)->SetConversionNeverFinishes(true); },
@@ -281,6 +286,7 @@ TEST_F(Ports, ARefusedReadingAfterAFailedStartSaysTheAdapterStoppedAnswering)
     Sim::Clock::Advance(1000ms);
     com1->FailDriverCallsAfter(429 + 100);  // this tick's read, then into its start
     Headless::Of(*Form1->Timer1).Elapse();
+    SettleBus();
     com1->RestoreDriver();
     Tick();
     EXPECT_EQ(Shown(), kNoReading);
@@ -294,6 +300,7 @@ TEST_F(Ports, AChangeOfAddressSaysTheReadingIsOnItsWay)
 {
     TwoTicks();
     Headless::Of(*Form1->ic_addr).UserSelects(3);
+    SettleBus();
     EXPECT_EQ(Shown(), kNoReading);
     EXPECT_EQ(Hint(), Diagnosis::PortLabel("COM1") + " ADDR3 (0x4B): waiting for the first reading");
 }

@@ -3,6 +3,7 @@
 // the way the window manager's close box does, once the first reading is
 // due. The program must then have shown the reading, closed the port, let go
 // of its window and ended with status 0; a crash on the way out fails too.
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,10 +46,13 @@ public:
         if (sample.call != I2C::DriverCall::Open || closeSet_)
             return;
         closeSet_ = true;
-        QTimer::singleShot(2400, [] {
-            shownAtClose = Form1->temp->Caption();
-            dynamic_cast<QWidget&>(Form1->Peer()).close();
-        });
+        // The open runs on the bus thread: the timer is set on the main one.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            QTimer::singleShot(2400, [] {
+                shownAtClose = Form1->temp->Caption();
+                dynamic_cast<QWidget&>(Form1->Peer()).close();
+            });
+        }, Qt::QueuedConnection);
     }
 
 private:

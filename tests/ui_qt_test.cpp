@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -71,6 +72,7 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
+        SettleBus();  // what a key asked of the bus is over
     }
 
     // The user opens the list and presses Return on the highlighted item:
@@ -95,6 +97,7 @@ protected:
     {
         Sim::Clock::Advance(1000ms);
         Form1->Timer1Timer(Form1->Timer1);
+        SettleBus();
     }
 
     QtForms::Window* window = nullptr;
@@ -251,6 +254,25 @@ TEST_F(QtWindow, PortListChangesOnEveryUserSelection)
     PickInPopup(com_port, 1);
     EXPECT_EQ(Calls(*com2),
               (std::vector<Sim::Call>{Sim::Call::Close, Sim::Call::Open, Sim::Call::SetRts, Sim::Call::SetDtr}));
+}
+
+// The bus works beside the event loop: a tick's handler returns at once,
+// and its reading comes through the loop (the bus thread posts to the
+// application object).
+TEST_F(QtWindow, TheBusWorksBesideTheEventLoopAndItsReadingComesThroughIt)
+{
+    Tick();
+    Tick();
+    ASSERT_EQ(temp->text(), Degrees("21.500"));
+    StartSlowTick();
+    EXPECT_TRUE(BusThread->Busy()) << "the handler does not wait for the bus";
+
+    QDeadlineTimer deadline(10000);
+    while (temp->text() != Degrees("19.000") && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(temp->text(), Degrees("19.000"));
+    EXPECT_EQ(window->windowIconText(), Degrees("19.000"));
+    SettleBus();
 }
 
 // A USB-serial adapter plugged in before start-up.

@@ -61,12 +61,14 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
+        SettleBus();  // what a key asked of the bus is over
     }
 
     void Tick()
     {
         Sim::Clock::Advance(1000ms);
         Form1->Timer1Timer(Form1->Timer1);
+        SettleBus();
     }
 
     void ExpectTitleEverywhere(const QString& text)

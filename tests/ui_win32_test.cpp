@@ -245,6 +245,8 @@ protected:
 
     // Runs what is queued the way the program's loop does: Tab keys to the
     // form, everything else to its window.
+    // The bus work the handlers asked for is let finish, and what it found
+    // shown.
     void Settle() const
     {
         MSG m;
@@ -254,6 +256,7 @@ protected:
             ::TranslateMessage(&m);
             ::DispatchMessageW(&m);
         }
+        SettleBus();
     }
 
     // A tick of the cycle in simulated time, as the loop would run it.
@@ -261,6 +264,7 @@ protected:
     {
         Sim::Clock::Advance(1000ms);
         Form1->Timer1Timer(Form1->Timer1);
+        SettleBus();
     }
 
     static std::size_t CountCalls(const Sim::Adapter& a, Sim::Call call)
@@ -625,6 +629,32 @@ INSTANTIATE_TEST_SUITE_P(
         UserSelection{"open, Escape", {Act::OpenList, Act::Escape}, 0, 0, 0},
         UserSelection{"the same item twice", {Act::OpenList, Act::Return, Act::OpenList, Act::Click0}, 0, 2, 2}),
     [](const ::testing::TestParamInfo<UserSelection>& info) { return "Case" + std::to_string(info.index); });
+
+// The bus works beside the message loop: a tick's handler returns at once,
+// and its reading comes through the loop (the bus thread posts to the
+// application window).
+TEST_F(Win32Window, TheBusWorksBesideTheMessageLoopAndItsReadingComesThroughIt)
+{
+    Tick();
+    Tick();
+    ASSERT_EQ(temp->Text(), kReading);
+    StartSlowTick();
+    EXPECT_TRUE(BusThread->Busy()) << "the handler does not wait for the bus";
+
+    const std::wstring reading = L"19.000\u00B0C";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    MSG m;
+    while (temp->Text() != reading && std::chrono::steady_clock::now() < deadline) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&m);
+            ::DispatchMessageW(&m);
+        }
+    }
+    EXPECT_EQ(temp->Text(), reading);
+    EXPECT_EQ(TextOf(appWindow), reading);
+    SettleBus();
+}
 
 TEST_F(Win32Window, PickingTheSameAddressAgainShowsThePlaceholder)
 {

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "bus/I2C.h"
 #include "bus/PortList.h"
-#include "sensor/Diagnosis.h"
-#include "sensor/Sensor.h"
 #include "sensor/DisplayText.h"
 #include "ui/Unit1Resource.h"
 
@@ -17,6 +14,68 @@ TForm1* Form1 = nullptr;
 
 bool ConversionPending = false;
 std::uint8_t SensorAddress = 0;
+Forms::TWorkerThread* BusThread = nullptr;
+
+namespace {
+
+// On the main thread only.
+bool tickRunning = false;  // a tick's bus work was asked for and is not over
+unsigned changes = 0;      // changes of port or address so far
+
+BusWork::Selection Selected()
+{
+    return {Form1->com_port->Text(), SensorAddress};
+}
+
+// Has the bus thread do work, then shows the hint it gives, unless the
+// port or the address changed again in the meantime.
+void ShowHintOf(std::function<std::string()> work)
+{
+    const unsigned change = changes;
+    BusThread->Post([work = std::move(work), change] {
+        const std::string hint = work();
+        BusThread->Queue([hint, change] {
+            if (change == changes)
+                Form1->temp->SetHint(hint);
+        });
+    });
+}
+
+// Back on the main thread at the end of a tick's bus work.
+void TickDone(const BusWork::TickEnd& end, unsigned change)
+{
+    tickRunning = false;
+    if (change != changes)
+        return;  // the change started the cycle afresh already
+    if (end.restarted)
+        ConversionPending = false;
+    if (!end.hint.empty())
+        Form1->temp->SetHint(end.hint);
+}
+
+// The bus work of a tick, on the bus thread: the reading is shown as soon
+// as it is made, before the next conversion is started.
+void TickOnBus(const BusWork::Selection& at, bool read, unsigned change)
+{
+    const BusWork::TickEnd end = BusWork::Tick(at, read, [change](const BusWork::Reading& reading) {
+        BusThread->Queue([reading, change] {
+            if (change == changes)
+                ShowTemperature(reading);
+        });
+    });
+    BusThread->Queue([end, change] { TickDone(end, change); });
+}
+
+// A change of port or address: the cycle starts afresh, and nothing of an
+// earlier tick is shown any more.
+void RestartCycle()
+{
+    ++changes;
+    ConversionPending = false;
+    ShowTemperature({kNoReading, ""});
+}
+
+}  // namespace
 
 TForm1::TForm1(Forms::TComponent* Owner) : TForm(Owner)
 {
@@ -35,40 +94,47 @@ TForm1::TForm1(Forms::TComponent* Owner) : TForm(Owner)
     ReadForm(Form1Resource, published);
 }
 
+// The port is open when the window first shows: FormCreate waits for its
+// open, which costs three driver calls.
 void TForm1::FormCreate(TObject*)
 {
     SensorAddress = static_cast<std::uint8_t>(ic_addr->ItemIndex());
-    I2C::OpenPort(com_port->Text());
+    BusThread = new Forms::TWorkerThread(this);
+    tickRunning = false;
+    const BusWork::Selection at = Selected();
+    ShowHintOf([at] { return BusWork::Open(at); });
     ConversionPending = false;
+    BusThread->WaitForIdle();
     RefreshPortList();
-    ShowWaitingHint();
 }
 
 // A tick reads what the tick before started, then starts the next
 // conversion: a reading always comes from a conversion one tick old, on the
-// port and address selected now.
+// port and address selected now. A tick that comes while the last one's bus
+// work is still under way is dropped, as a late WM_TIMER is: no backlog.
 void TForm1::Timer1Timer(TObject*)
 {
-    if (ConversionPending)
-        ShowTemperature();
-    else
-        ConversionPending = true;
-    StartConversionAtSelected();
+    if (tickRunning)
+        return;
+    tickRunning = true;
+    const bool read = ConversionPending;
+    ConversionPending = true;
+    const BusWork::Selection at = Selected();
+    const unsigned change = changes;
+    BusThread->Post([at, read, change] { TickOnBus(at, read, change); });
 }
 
+// The old port is closed after the bus work under way, between transactions.
 void TForm1::com_portChange(TObject*)
 {
-    I2C::ClosePort();
-    I2C::OpenPort(com_port->Text());
-    ConversionPending = false;
-    ShowWaitingHint();
+    RestartCycle();
+    const BusWork::Selection at = Selected();
+    ShowHintOf([at] { return BusWork::Reopen(at); });
 }
 
 void TForm1::ic_addrChange(TObject*)
 {
-    ConversionPending = false;
-    temp->SetCaption(kNoReading);
-    Application->SetTitle(kNoReading);
+    RestartCycle();
     SensorAddress = static_cast<std::uint8_t>(ic_addr->ItemIndex());
     ShowWaitingHint();
 }
@@ -79,26 +145,23 @@ void TForm1::com_portDropDown(TObject*)
     RefreshPortList();
 }
 
+// Waits for the bus work under way (at most a tick's), drops what was asked
+// for after it, and closes the port; nothing touches the port after this.
 void TForm1::FormClose(TObject*, TCloseAction&)
 {
-    I2C::ClosePort();
+    BusThread->CancelPending();
+    BusThread->Post([] { BusWork::Close(); });
+    BusThread->WaitForIdle();
+    BusThread->Terminate();
+    BusThread->WaitFor();
 }
 
-void ShowTemperature()
+void ShowTemperature(const BusWork::Reading& reading)
 {
-    double t = 0;
-    const bool ok = Sensor::ReadTemperature(SensorAddress, t);
-    const std::string text = DisplayText(ok, t);
-    Form1->temp->SetCaption(text);
-    Application->SetTitle(text);
-    // Before the tick's next start, which forgets the failed driver calls
-    // this reading saw.
-    Form1->temp->SetHint(Diagnosis::Hint(Form1->com_port->Text(), SensorAddress, ok));
-}
-
-void StartConversionAtSelected()
-{
-    Sensor::StartConversion(SensorAddress);
+    Form1->temp->SetCaption(reading.text);
+    Application->SetTitle(reading.text);
+    if (!reading.hint.empty())
+        Form1->temp->SetHint(reading.hint);
 }
 
 void RefreshPortList()
@@ -119,5 +182,6 @@ void RefreshPortList()
 
 void ShowWaitingHint()
 {
-    Form1->temp->SetHint(Diagnosis::Waiting(Form1->com_port->Text(), SensorAddress));
+    const BusWork::Selection at = Selected();
+    ShowHintOf([at] { return BusWork::Waiting(at); });
 }

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <variant>
 
+#include "ui/forms/Threads.h"
+
 namespace Forms {
 
 TApplication* Application = nullptr;
@@ -181,15 +183,24 @@ TApplication::TApplication() : TComponent(nullptr), previous_(Application)
 TApplication::~TApplication()
 {
     DestroyForms();
-    peer_.reset();
+    ReleasePeer();
     Application = previous_;
 }
 
 ApplicationPeer& TApplication::Peer()
 {
-    if (!peer_)
+    if (!peer_) {
         peer_ = CreateApplication();
+        SetWakeMainThread([peer = peer_.get()] { peer->WakeMainThread(); });
+    }
     return *peer_;
+}
+
+void TApplication::ReleasePeer()
+{
+    if (peer_)
+        SetWakeMainThread(nullptr);  // before the peer goes
+    peer_.reset();
 }
 
 void TApplication::SetTitle(const std::string& title)
@@ -219,7 +230,7 @@ void TApplication::Run()
 
     // The toolkit goes with the last window, here and not at static
     // destruction, when the toolkit's own globals may be gone already.
-    peer_.reset();
+    ReleasePeer();
 }
 
 void TApplication::DestroyForms()

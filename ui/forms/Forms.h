@@ -254,6 +254,7 @@ public:
 private:
     void FormCreated(TForm* form, std::function<void()> forget);
     void DestroyForms();
+    void ReleasePeer();
 
     TApplication* previous_;
     std::unique_ptr<ApplicationPeer> peer_;

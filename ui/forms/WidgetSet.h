@@ -9,7 +9,8 @@
 // screen's resolution and font size.
 //
 // Events reach the object a peer was made for only from the message loop,
-// never from inside a setter or another thread. Nothing a peer does takes
+// never from inside a setter or another thread. Only WakeMainThread may be
+// called from another thread. Nothing a peer does takes
 // messages from the queue, so no handler is entered while another runs. A
 // form that becomes active gives the focus to its first control in tab
 // order, every time.
@@ -76,6 +77,9 @@ public:
     // Runs the message loop until Quit (its next turn).
     virtual void Run() = 0;
     virtual void Quit() = 0;
+    // From any thread: the message loop is to call Forms::CheckSynchronize
+    // soon (Threads.h), as it would handle a posted message.
+    virtual void WakeMainThread() = 0;
 };
 
 // The application peer of the widget set of this build, which makes all

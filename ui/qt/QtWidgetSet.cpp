@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/forms/Threads.h"
 #include "ui/qt/Platform.h"
 #include "ui/qt/X11Hints.h"
 
@@ -372,6 +373,12 @@ public:
     {
         quit_ = true;
         QCoreApplication::quit();
+    }
+    // A queued call to the application object, which lives on the main
+    // thread: posting one is safe from any thread.
+    void WakeMainThread() override
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { CheckSynchronize(); }, Qt::QueuedConnection);
     }
 
 private:

@@ -2,6 +2,8 @@
 // the message loop.
 #include "ui/win32/Win32WidgetSet.h"
 
+#include "ui/forms/Threads.h"
+
 namespace Win32Forms {
 
 namespace {
@@ -9,6 +11,8 @@ namespace {
 // Posted to the application window when it became active: the main form
 // takes over (the application window itself has nothing to show).
 constexpr UINT kActivateMainForm = WM_APP + 1;
+// Posted by another thread that queued work for the main thread.
+constexpr UINT kSynchronize = WM_APP + 3;
 
 }  // namespace
 
@@ -35,6 +39,11 @@ std::unique_ptr<Forms::FormPeer> Application::CreateForm(const Forms::FormResour
 void Application::SetMainForm(Forms::FormPeer* form)
 {
     mainForm_ = dynamic_cast<Window*>(form);
+}
+
+void Application::WakeMainThread()
+{
+    ::PostMessageW(window_, kSynchronize, 0, 0);
 }
 
 Application::~Application()
@@ -98,6 +107,9 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         break;
     case kActivateMainForm:
         ActivateMainForm();
+        return 0;
+    case kSynchronize:
+        Forms::CheckSynchronize();
         return 0;
     case WM_CLOSE:
         // Close on the taskbar button's menu: the main form's close request.

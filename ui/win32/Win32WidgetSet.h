@@ -79,6 +79,8 @@ public:
         if (running_)
             ::PostQuitMessage(0);
     }
+    // Posts kSynchronize to the application window (any thread may post).
+    void WakeMainThread() override;
 
     HWND Handle() const { return window_; }
     Window* MainForm() const { return mainForm_; }

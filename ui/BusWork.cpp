@@ -1,0 +1,84 @@
+#include "ui/BusWork.h"
+
+#include "bus/I2C.h"
+#include "bus/SerialLines.h"
+#include "sensor/Diagnosis.h"
+#include "sensor/DisplayText.h"
+#include "sensor/Sensor.h"
+
+namespace BusWork {
+
+namespace {
+
+// The open port's device went: the handle is closed and its name is tried
+// again at each tick.
+bool unplugged = false;
+
+// Gives up the handle of a device that has gone, and shows that there is
+// no reading. PortHandle no longer holds the handle, so that no later
+// ClosePort can close the descriptor again (by then the system may have
+// given its number to another file).
+void GiveUpPort(const Selection& at, const std::function<void(const Reading&)>& shown)
+{
+    I2C::ClosePort();
+    I2C::PortHandle = SerialLines::kInvalidHandle;
+    unplugged = true;
+    shown({kNoReading, Diagnosis::Unplugged(at.port)});
+}
+
+// At a tick while unplugged: an open that fails costs no line change.
+TickEnd TryPortAgain(const Selection& at)
+{
+    if (!I2C::TryOpenPort(at.port))
+        return {};
+    unplugged = false;
+    return {true, Diagnosis::Waiting(at.port, at.address)};
+}
+
+}  // namespace
+
+std::string Open(const Selection& at)
+{
+    I2C::OpenPort(at.port);
+    unplugged = false;
+    return Diagnosis::Waiting(at.port, at.address);
+}
+
+std::string Reopen(const Selection& at)
+{
+    I2C::ClosePort();
+    return Open(at);
+}
+
+std::string Waiting(const Selection& at)
+{
+    if (unplugged)
+        return Diagnosis::Unplugged(at.port);
+    return Diagnosis::Waiting(at.port, at.address);
+}
+
+void Close() { I2C::ClosePort(); }
+
+TickEnd Tick(const Selection& at, bool read, const std::function<void(const Reading&)>& shown)
+{
+    if (unplugged)
+        return TryPortAgain(at);
+    if (read) {
+        double t = 0;
+        const bool ok = Sensor::ReadTemperature(at.address, t);
+        // Before the next start, which forgets the failed driver calls this
+        // reading saw.
+        if (I2C::DeviceGone()) {
+            GiveUpPort(at, shown);
+            return {};
+        }
+        shown({DisplayText(ok, t), Diagnosis::Hint(at.port, at.address, ok)});
+    }
+    Sensor::StartConversion(at.address);
+    if (!I2C::DeviceGone())
+        return {};
+    GiveUpPort(at, shown);
+    return {};
+}
+
+}  // namespace BusWork
