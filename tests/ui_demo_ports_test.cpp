@@ -2,6 +2,7 @@
 // and a USB-serial adapter with a chip on it, never this machine's ports.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ TEST(DemoPorts, ListTheSimulatedUsbAdapterAfterTheFixedFour)
     Sim::Adapter* adapter = Sim::Find(usb);
     ASSERT_NE(adapter, nullptr) << "listed, but nothing simulated behind it";
     EXPECT_NE(adapter->ThermometerAt(0), nullptr);
+    EXPECT_EQ(adapter->CallLatency(), std::chrono::microseconds(500)) << "a USB round trip per call";
 }
 
 }  // namespace

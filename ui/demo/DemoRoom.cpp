@@ -1,10 +1,13 @@
 // The demo's hardware: on COM1 an adapter with a DS1621 (address pins 0) and
 // a DS1624 (address pins 1) in a room whose air drifts slowly; a USB-serial
 // adapter (ttyUSB0 on Linux, COM5 on Windows) with a DS1621 at ADDR0 on a
-// warmer desk; COM2..COM4 have nothing plugged in. The port list shows these
-// simulated ports, not the machine's. Set up by a static initialiser, so it
-// is there before the main routine opens COM1; the simulated time follows
-// the real one, as the chips' conversions do on the desk.
+// warmer desk, whose every driver call takes a USB round trip of 0.5 ms, as
+// on an FTDI or CP210x adapter (a tick's bus work takes a third of a second
+// there, on the window's bus thread); COM2..COM4 have nothing plugged in.
+// The port list shows these simulated ports, not the machine's. Set up by a
+// static initialiser, so it is there before the main routine opens COM1;
+// the simulated time follows the real one, as the chips' conversions do on
+// the desk, and the USB adapter's calls really take their time.
 #include <chrono>
 #include <vector>
 
@@ -32,7 +35,9 @@ struct DemoRoom {
     {
         Sim::Reset();
         Sim::FurnishDemoRoom(Sim::Attach("COM1"));
-        Sim::Attach(kUsbPort).AddDS1621(0).SetTemperatureSource(
+        Sim::Adapter& usb = Sim::Attach(kUsbPort);
+        usb.SetCallLatency(std::chrono::microseconds(500));
+        usb.AddDS1621(0).SetTemperatureSource(
             [](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 2.5); });
         PortList::UseFinder(DemoPorts);
         Sim::Clock::FollowRealTime(true);
