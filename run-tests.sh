@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: natively, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build
-# under Wine. Installs missing Debian packages first.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the window's
+# bus thread under ThreadSanitizer, and the Windows build under Wine.
+# Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,6 +26,11 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTHERMO_SANITIZE=ON "$wer
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize -j"$jobs"
+
+step "Linux tests of the window's bus thread under ThreadSanitizer"
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DTHERMO_SANITIZE_THREAD=ON "$werror"
+cmake --build build/tsan -j"$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build/tsan -j"$jobs" -L threads
 
 step "Windows build and tests under Wine"
 scripts/test-windows.sh build/windows "$werror"
