@@ -82,14 +82,19 @@ void SetWakeMainThread(std::function<void()> wake)
 
 // ---- TThread ---------------------------------------------------------------
 
-TThread::~TThread()
+TThread::~TThread() { Abandon(); }
+
+void TThread::Abandon()
 {
-    Terminate();
+    Shared& s = S();
+    {
+        const std::lock_guard<std::mutex> held(s.lock);
+        terminated_ = abandoned_ = true;
+        std::erase_if(s.queued, [this](const auto& entry) { return entry.first == this; });
+        s.changed.notify_all();
+    }
     if (thread_.joinable())
         thread_.join();
-    Shared& s = S();
-    const std::lock_guard<std::mutex> held(s.lock);
-    std::erase_if(s.queued, [this](const auto& entry) { return entry.first == this; });
 }
 
 void TThread::Start()
@@ -132,7 +137,8 @@ void TThread::WaitFor()
 void TThread::Queue(TThreadMethod method)
 {
     const std::lock_guard<std::mutex> held(S().lock);
-    QueueLocked(this, std::move(method));
+    if (!abandoned_)
+        QueueLocked(this, std::move(method));
 }
 
 void TThread::Synchronize(TThreadMethod method)
@@ -145,13 +151,15 @@ void TThread::Synchronize(TThreadMethod method)
         return;
     }
     bool done = false;
+    if (abandoned_)
+        return;
     QueueLocked(this, [&method, &done] {
         method();
         const std::lock_guard<std::mutex> again(S().lock);
         done = true;
         S().changed.notify_all();
     });
-    s.changed.wait(held, [&done] { return done; });
+    s.changed.wait(held, [this, &done] { return done || abandoned_; });
 }
 
 // ---- TWorkerThread ---------------------------------------------------------
@@ -164,8 +172,7 @@ TWorkerThread::TWorkerThread(TComponent* Owner) : TComponent(Owner)
 TWorkerThread::~TWorkerThread()
 {
     // Before the jobs go: the job under way ends first, the rest are dropped.
-    Terminate();
-    WaitFor();
+    Abandon();
 }
 
 void TWorkerThread::Execute()

@@ -28,7 +28,8 @@ public:
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
     // Asks the thread to end and waits for it; whatever it queued and the
-    // main thread has not run yet is dropped.
+    // main thread has not run yet is dropped, and so is whatever it queues
+    // from now on (a Synchronize returns without its method having run).
     virtual ~TThread();
 
     // Starts Execute on the thread (once).
@@ -49,6 +50,9 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // What the destructor does; a derived class whose Execute uses its own
+    // members does it first, in its own destructor.
+    void Abandon();
 
     // Under the form layer's thread lock, which Execute of a thread of the
     // layer's own holds while it looks.
@@ -57,6 +61,7 @@ protected:
 private:
     void Run();
 
+    bool abandoned_ = false;  // going: nothing it queues runs any more
     std::thread thread_;
     bool finished_ = false;  // Execute has returned
 };
