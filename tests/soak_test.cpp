@@ -91,10 +91,9 @@ TEST_F(Soak, HundredThousandTicksShowOnlyTrueReadingsOrThePlaceholder)
         // The user, now and then.
         if (roll(1500) == 0)
             Of(*Form1->com_port).UserSelects(roll(4) == 0 ? static_cast<int>(roll(4)) : 0);
-            SettleBus();
         if (roll(700) == 0)
             Of(*Form1->ic_addr).UserSelects(static_cast<int>(roll(2)));
-            SettleBus();
+        SettleBus();
 
         // A fault for this one tick, on the adapter in use.
         Sim::Adapter* adapter = Sim::Find(Form1->com_port->Text());
