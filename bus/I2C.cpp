@@ -8,6 +8,7 @@ namespace {
 
 bool driverFault = false;
 bool deviceGone = false;
+std::uint64_t driverCalls = 0;
 Answers answers;
 DelayHook delayHook = nullptr;
 LineRecorder* recorder = nullptr;
@@ -18,6 +19,7 @@ bool dtrDriven = false;
 
 void Note(DriverCall call, bool ok, int cts = -1)
 {
+    ++driverCalls;
     if (!ok) {
         driverFault = true;
         deviceGone = deviceGone || (call != DriverCall::Open && SerialLines::LastCallGone());
@@ -164,6 +166,8 @@ std::uint8_t ReadByte(bool acknowledge)
         SendZero();  // more bytes wanted
     else
         SendOne();   // that was the last one
+    if (answers.bytesRead++ == 0)
+        answers.firstRead = value;
     answers.lastRead = value;
     return value;
 }
@@ -172,6 +176,7 @@ std::uint8_t ReadByte(bool acknowledge)
 
 bool DriverFaultSeen() { return driverFault; }
 bool DeviceGone() { return deviceGone; }
+std::uint64_t DriverCalls() { return driverCalls; }
 void ClearDriverFault() { driverFault = deviceGone = false; }
 const Answers& BusAnswers() { return answers; }
 void ClearAnswers() { answers = {}; }

@@ -78,6 +78,10 @@ bool DriverFaultSeen();
 bool DeviceGone();
 void ClearDriverFault();
 
+// Driver calls made so far (line changes, status queries, opens, closes):
+// what the time a transaction takes is made of.
+std::uint64_t DriverCalls();
+
 // ---- what the bus answered ------------------------------------------------
 
 // The slave's side of the bus since the last ClearAnswers, summed up as the
@@ -89,6 +93,8 @@ struct Answers {
     bool nacked = false;           // a written byte was not acknowledged
     std::uint8_t firstNacked = 0;  // the first such byte
     std::uint8_t lastRead = 0;     // the last byte ReadByte returned
+    int bytesRead = 0;             // bytes ReadByte returned
+    std::uint8_t firstRead = 0;    // the first of them
 };
 const Answers& BusAnswers();
 void ClearAnswers();

@@ -12,6 +12,18 @@ double TemperatureFromBytes(std::uint8_t msb, std::uint8_t lsb)
     return value;
 }
 
+namespace {
+
+void StartConvertCommand(std::uint8_t w)
+{
+    I2C::I2CStart();
+    I2C::WriteByte(w);
+    I2C::WriteByte(kStartConvert);
+    I2C::I2CStop();
+}
+
+}  // namespace
+
 void StartConversion(std::uint8_t index)
 {
     const std::uint8_t w = WriteAddress(index);
@@ -28,10 +40,14 @@ void StartConversion(std::uint8_t index)
     I2C::WriteByte(kOneShotConfig);
     I2C::I2CStop();
 
-    I2C::I2CStart();
-    I2C::WriteByte(w);
-    I2C::WriteByte(kStartConvert);
+    StartConvertCommand(w);
+}
+
+void StartConvert(std::uint8_t index)
+{
+    I2C::ClearDriverFault();  // as StartConversion: the reading covers its start
     I2C::I2CStop();
+    StartConvertCommand(WriteAddress(index));
 }
 
 bool ReadTemperature(std::uint8_t index, double& temperature)

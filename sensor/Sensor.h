@@ -49,6 +49,15 @@ double TemperatureFromBytes(std::uint8_t msb, std::uint8_t lsb);
 // not looked at; every step always runs.
 void StartConversion(std::uint8_t index);
 
+// The Start Convert command alone (a stop, then start, address byte, 0xEE,
+// stop: 102 driver calls to StartConversion's 245), for a logger that has
+// just read the chip's configuration (HoldsOneShot) and so need not write it
+// again. The thermometer's window always writes it: StartConversion.
+void StartConvert(std::uint8_t index);
+
+// Whether a configuration byte read back holds what StartConversion writes.
+constexpr bool HoldsOneShot(std::uint8_t config) { return (config & kOneShotConfig) == kOneShotConfig; }
+
 // Checks DONE and reads the temperature. True when the reading is valid:
 // every byte acknowledged, DONE set, and no driver call failed since the
 // driver fault was last cleared: by StartConversion, so that a reading right
