@@ -28,11 +28,14 @@ public:
     // stamp is taken.
     std::function<void(int row)> onRow;
 
+    // Added to the time of day from now on (the wall clock set).
+    std::chrono::milliseconds utcShift{0};
+
     std::chrono::milliseconds Now() override { return Sim::Clock::Now(); }
 
     Probe::UtcTime Utc() override
     {
-        const Probe::UtcTime now = kEpoch + Sim::Clock::Now();
+        const Probe::UtcTime now = kEpoch + utcShift + Sim::Clock::Now();
         if (stamped_ && onRow)
             onRow(rows_++);
         stamped_ = true;  // the first stamp is the logger's own, at the start
@@ -52,7 +55,12 @@ public:
     }
 
 private:
-    static void MoveTo(std::chrono::milliseconds t) { Sim::Clock::Advance(t - Sim::Clock::Now()); }
+    // Forward only: an event may have moved the clock past the wait's end.
+    static void MoveTo(std::chrono::milliseconds t)
+    {
+        if (t > Sim::Clock::Now())
+            Sim::Clock::Advance(t - Sim::Clock::Now());
+    }
 
     std::multimap<std::chrono::milliseconds, std::function<void()>> events_;
     bool stamped_ = false;

@@ -19,72 +19,17 @@
 #include "probe/logger/Watch.h"
 #include "tests/ScratchDir.h"
 #include "tests/SimWatchClock.h"
+#include "tests/WatchFixture.h"
 #include "sensor/DisplayText.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using Testing::Exists;
+using Testing::Outcome;
+using Testing::Rows;
 using Testing::SimWatchClock;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-    std::vector<std::vector<std::string>> rows;  // the CSV, split (no field here is quoted)
-};
-
-std::vector<std::string> Split(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string f; std::getline(in, f, ',');)
-        fields.push_back(f);
-    if (!line.empty() && line.back() == ',')
-        fields.emplace_back();
-    return fields;
-}
-
-std::vector<std::vector<std::string>> Rows(const std::string& csv)
-{
-    std::vector<std::vector<std::string>> rows;
-    std::stringstream in(csv);
-    for (std::string line; std::getline(in, line);)
-        rows.push_back(Split(line));
-    return rows;
-}
-
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-// COM1 with the probe demo's two chips: a DS1621 at ADDR0 (21.3 reads
-// 21.000) and a DS1624 at ADDR1 (21.59 reads 21.563).
-class Watch : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Sim::Reset();
-        com1_ = &Sim::Attach("COM1");
-        com1_->AddDS1621(0).SetTemperature(21.3);
-        com1_->AddDS1624(1).SetTemperature(21.59);
-    }
-
-    Outcome Run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "--watch");
-        std::string error;
-        const auto options = Probe::ParseArguments(args, error);
-        EXPECT_TRUE(options) << error;
-        if (!options)
-            return {-1, "", error, {}};
-        std::ostringstream out, err;
-        const int status = Probe::RunWatch(*options, clock_, out, err);
-        return {status, out.str(), err.str(), Rows(out.str())};
-    }
-
-    static std::string At(std::chrono::milliseconds t) { return Probe::IsoTime(Testing::kEpoch + t); }
-
-    Sim::Adapter* com1_ = nullptr;
-    SimWatchClock clock_;
-};
+using Testing::Watch;
 
 TEST_F(Watch, EveryPeriodHasARowPerAddressAfterOneHeader)
 {
@@ -163,30 +108,106 @@ TEST_F(Watch, APeriodBeginsOnItsSlotWhateverTheOnesBeforeItTook)
     clock_ = SimWatchClock();
     const auto frac = Run({"--count", "3", "--interval", "2.5", "-a", "0", "COM1"});
     ASSERT_EQ(frac.rows.size(), 4u);
-    EXPECT_EQ(frac.rows[3][0], At(1s + 2 * 2500ms));
+    EXPECT_EQ(frac.rows[3][0], At(3 * 2500ms)) << "the first period only starts";
 }
 
-TEST_F(Watch, AnOverrunGivesUpTheSlotsItRanIntoAndSaysSoOnce)
+std::size_t Occurrences(const std::string& text, const std::string& what)
 {
-    // The second period's reading takes 1.5 s; the fifth's 3.2 s.
-    clock_.onRow = [](int row) {
-        if (row == 1) Sim::Clock::Advance(1500ms);
-        if (row == 4) Sim::Clock::Advance(3200ms);
-    };
-    const auto r = Run({"--count", "6", "-a", "0", "COM1"});
-    ASSERT_EQ(r.rows.size(), 1u + 6);
-    // Slots at 0, 1 s, ...: the second period ends at 3.5 s, so the slots at
-    // 2 and 3 s go, and the third period begins at 4 s.
-    const std::vector<std::chrono::milliseconds> begun = {0s, 1s, 4s, 5s, 6s, 11s};
-    for (std::size_t k = 0; k < begun.size(); ++k)
-        EXPECT_EQ(r.rows[1 + k][0], At(begun[k] + 1s)) << k;
-    std::size_t said = 0;
-    for (std::size_t at = 0; (at = r.err.find("late", at)) != std::string::npos; ++at)
-        ++said;
-    EXPECT_EQ(said, 1u) << r.err;
-    EXPECT_NE(r.err.find("a period began 1500 ms late"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("6 periods on COM1 from " + At(1s) + " to " + At(12s) + ", 6 skipped\n"), std::string::npos)
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        ++n;
+    return n;
+}
+
+// Each period reads what the one before started, then starts the next
+// conversion; the configuration goes with a start only when the status just
+// read did not show it: at the first start, and after a new chip came.
+TEST_F(Watch, APeriodReadsWhatTheLastStartedAndWritesTheConfigurationOnlyWhenItDiffers)
+{
+    com1_->Monitor().Start();
+    clock_.At(3500ms, [this] { com1_->Remove(0); });
+    // A new chip, its configuration as it comes (not one-shot).
+    clock_.At(5500ms, [this] { com1_->AddDS1621(0).SetTemperature(30.0); });
+    const auto r = Run({"--count", "7", "-a", "0", "COM1"});
+    ASSERT_EQ(r.rows.size(), 1u + 7);
+    const std::vector<std::string> celsius = {"21.000", "21.000", "21.000", "", "", "", "30.000"};
+    for (std::size_t k = 0; k < celsius.size(); ++k) {
+        EXPECT_EQ(r.rows[1 + k][0], At(1s + k * 1s)) << k;
+        EXPECT_EQ(r.rows[1 + k][3], celsius[k]) << k;
+    }
+    EXPECT_EQ(r.rows[6][4], "conversion not started: no chip answers");
+    const std::string wire = com1_->Monitor().Text();
+    EXPECT_EQ(Occurrences(wire, "90+ EE+"), 6u) << "a start per period the chip was there: " << wire;
+    EXPECT_EQ(Occurrences(wire, "90+ AC+ 03+"), 2u) << "the configuration at the first start and the new chip's";
+}
+
+// A USB-serial adapter takes about a millisecond per line change: one chip
+// still keeps a reading every second, with no slot skipped; eight addresses
+// do not, and that is said once, in numbers.
+TEST_F(Watch, OnAMillisecondAdapterOneChipKeepsEverySecondAndTooManyAreSaidInNumbers)
+{
+    com1_->SetCallLatency(1ms);
+    com1_->ThermometerAt(0)->SetConversionTime(500ms);  // as fast as parts on the desk
+    const auto one = Run({"--count", "100", "-a", "0", "COM1"});
+    ASSERT_EQ(one.rows.size(), 1u + 100);
+    // The open takes 3 ms, so the first period begins at the next second;
+    // it only starts. Each row is stamped when its reading (429 calls) is in.
+    for (int k : {0, 1, 50, 99}) {
+        EXPECT_EQ(one.rows[1 + k][0], At(2s + k * 1s + 429ms)) << k;
+        EXPECT_EQ(one.rows[1 + k][4], "ok") << k;
+    }
+    EXPECT_EQ(one.err.find("skipped"), std::string::npos) << one.err;
+    EXPECT_EQ(one.err.find("bus work"), std::string::npos) << one.err;
+    // The first start 245 calls; then a reading (429) and a start without the
+    // configuration (102) a period; the open (3) and the close (1).
+    EXPECT_EQ(com1_->DriverCalls(), 3u + 245 + 100 * 531 + 1);
+
+    // A DS1621 at its slowest (750 ms) does not make it: that is said once.
+    SetUp();
+    clock_ = SimWatchClock();
+    com1_->SetCallLatency(1ms);
+    const auto slow = Run({"--count", "3", "-a", "0", "COM1"});
+    EXPECT_EQ(slow.rows[1][4], "ok") << "the first start has the whole second";
+    EXPECT_EQ(slow.rows[2][4], "conversion not finished in time (configuration 0x0B)");
+    EXPECT_NE(slow.err.find("ADDR0 (0x48): the conversion was read 0.469 s after its start, before it finished"),
+              std::string::npos) << slow.err;
+    EXPECT_NE(slow.err.find("An --interval of 1.6 gives every conversion a full second."), std::string::npos)
+        << slow.err;
+    EXPECT_EQ(Occurrences(slow.err, "before it finished"), 1u) << slow.err;
+
+    SetUp();
+    clock_ = SimWatchClock();
+    com1_->SetCallLatency(1ms);
+    const auto all = Run({"--count", "4", "COM1"});
+    ASSERT_EQ(all.rows.size(), 1u + 4 * 8);
+    EXPECT_EQ(Occurrences(all.err, "bus work"), 1u) << all.err;
+    // Two chips (429 + 102 each) and six empty addresses (192 + 245 each).
+    EXPECT_NE(all.err.find("a period's bus work takes 3.684 s (3684 driver calls at 1.000 ms each), more than the "
+                           "interval of 1.000 s; the smallest --interval that fits is 3.7, or 2 of the 8 addresses "
+                           "fit this one"),
+              std::string::npos) << all.err;
+    EXPECT_NE(all.err.find(" skipped\n"), std::string::npos) << all.err;
+}
+
+// Stopped (SIGSTOP) or asleep for ten seconds in the middle of a wait: the
+// conversion started before it is too old to log, the first slot that can
+// still begin in time is taken (here 145 ms late), and the message says
+// what happened.
+TEST_F(Watch, AfterTheLoggerWasHeldUpItsOldConversionIsAGapAndTheNextSlotInTimeIsTaken)
+{
+    clock_.At(2500ms, [] { Sim::Clock::Advance(9645ms); });  // wakes at 12.145 s
+    const auto r = Run({"--count", "4", "-a", "0", "COM1"});
+    ASSERT_EQ(r.rows.size(), 1u + 4);
+    EXPECT_EQ(r.rows[2][0], At(2s));
+    EXPECT_EQ(r.rows[3][0], At(12145ms));
+    EXPECT_EQ(r.rows[3][3], "");
+    EXPECT_EQ(r.rows[3][4], "conversion too old: started 10.145 s before (the logger was held up)");
+    EXPECT_EQ(r.rows[4][0], At(13s));
+    EXPECT_EQ(r.rows[4][4], "ok");
+    EXPECT_NE(r.err.find("the logger was held up for 9.145 s (stopped, or the system slept)"), std::string::npos)
         << r.err;
+    EXPECT_EQ(r.err.find("--interval"), std::string::npos) << "not blamed on the interval: " << r.err;
+    EXPECT_NE(r.err.find(", 9 skipped\n"), std::string::npos) << r.err;
 }
 
 TEST_F(Watch, AChipUnpluggedMidRunLeavesGapsAndIsBackWhenPluggedInAgain)

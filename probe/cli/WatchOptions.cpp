@@ -73,10 +73,10 @@ void AddWatchOptions(CLI::App& app, WatchOptions& o)
            "--count", [&o](const std::string& v) { o.count = *Count(v); }, "stop after N periods")
         ->type_name("N")->check(CLI::Validator(CountError, ""))->group(kGroup);
     app.add_option("--output", o.outputPath,
-                   "append the rows to FILE (header only into a new or\nempty file), on the disk after every period;\n"
-                   "default: standard output")
+                   "append the rows to FILE (header only into a new or\nempty file; never through a link; one logger at\n"
+                   "a time), on the disk after every period;\ndefault: standard output")
         ->type_name("FILE")->check(CLI::Validator(FileNameError, ""))->group(kGroup);
-    app.add_option("--svg", o.svgPath, "at the end, write a line chart of the session (SVG)")
+    app.add_option("--svg", o.svgPath, "write a line chart of the session (SVG) every\nminute and at the end")
         ->type_name("FILE")->check(CLI::Validator(FileNameError, ""))->group(kGroup);
 }
 
@@ -97,11 +97,12 @@ bool CheckWatchOptions(const CLI::App& app, const Options& o, std::string& error
 
 const char* WatchNotes()
 {
-    return "Logging: every period starts a conversion at each selected address, waits\n"
-           "a second for them, reads them all and writes one CSV row per address:\n"
-           "time,port,address,celsius,status (UTC time with milliseconds; the reading\n"
-           "as the thermometer shows it, empty when there is none; ok, or why not).\n"
-           "Ctrl+C ends it after the current row; a summary per address goes to stderr.\n";
+    return "Logging: every period reads, at each selected address, the conversion\n"
+           "that the period before started there, starts the next one, and writes a\n"
+           "CSV row: time,port,address,celsius,status (UTC time with milliseconds;\n"
+           "the reading as the thermometer shows it, empty when there is none; ok, or\n"
+           "why not). The first period only starts. Ctrl+C ends it after the current\n"
+           "row; a summary per address goes to stderr.\n";
 }
 
 }  // namespace Probe

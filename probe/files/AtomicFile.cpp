@@ -19,6 +19,25 @@ const char* const kSeparators = "/";
 // Names tried before giving up: only other files in the way use them up.
 constexpr int kNameTries = 100;
 
+// The longest name a directory entry takes on the systems' usual file
+// systems (bytes on ext4 and most others; NTFS counts UTF-16 units, which a
+// name has no more of than bytes).
+constexpr std::size_t kLongestName = 255;
+
+// The target's name as the temporary's carries it: cut, at a character's
+// start, so that ".NAME.<token>.partial" fits a directory entry whenever
+// NAME does.
+std::string NameForTemporary(const std::string& name, std::size_t tokenSize)
+{
+    const std::size_t room = kLongestName - tokenSize - std::string("...partial").size();
+    if (name.size() <= room)
+        return name;
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a UTF-8 sequence
+    return name.substr(0, cut);
+}
+
 }  // namespace
 
 // Collects what is written and hands it to the system in large pieces;
@@ -93,7 +112,8 @@ void AtomicFile::Open(TokenSource token)
     const std::string directory = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
     const std::string name = path_.substr(directory.size());
     for (int i = 0; i < kNameTries; ++i) {
-        const std::string temporary = directory + "." + name + "." + token() + ".partial";
+        const std::string t = token();
+        const std::string temporary = directory + "." + NameForTemporary(name, t.size()) + "." + t + ".partial";
         bool taken = false;
         const Signals::Hold hold;  // no signal between creating and naming it
         file_ = SystemFile::CreateNew(temporary, taken, error_);

@@ -2,9 +2,10 @@
 // appended to and that is on the disk after every period.
 #pragma once
 
-#include <cstdio>
 #include <iosfwd>
 #include <string>
+
+#include "probe/system/SystemFile.h"
 
 namespace Probe {
 
@@ -30,9 +31,12 @@ private:
     std::ostream& out_;
 };
 
-// Rows appended to a file: the header only goes into a new or empty file, and
-// a last row cut short (the power went) is ended before the first new one.
-// Every period is flushed through to the disk.
+// Rows appended to a file, never through a link, locked against a second
+// logger for as long as it is open. The header goes only into a new or
+// empty file; an existing file must begin with it (a header cut short is
+// finished), and a last row cut short (the power went) is ended so that a
+// CSV reader sees it as a row of its own, also when it was cut inside a
+// quoted field. Every period is on the disk when EndPeriod returns.
 class AppendedRows : public RowSink {
 public:
     AppendedRows() = default;
@@ -40,9 +44,9 @@ public:
     AppendedRows& operator=(const AppendedRows&) = delete;
     ~AppendedRows() override;
 
-    // On failure, error says why in the system's words.
+    // On failure, error says why.
     bool Open(const std::string& path, std::string& error);
-    // Closes the file and removes it again if Open created it.
+    // Closes the file, and removes it if this Open created it.
     void Discard();
 
     bool NeedsHeader() const override { return needsHeader_; }
@@ -51,8 +55,12 @@ public:
     std::string Failure() const override;  // the file, and why the last Write or EndPeriod failed
 
 private:
+    bool Prepare(std::string& error);  // the header checked, a cut row mended
+    std::string Mending(std::uint64_t size) const;
+    void Close();
+
     std::string path_;
-    std::FILE* file_ = nullptr;
+    SystemFile::Handle file_ = SystemFile::kNone;
     bool created_ = false;
     bool needsHeader_ = false;
     std::string why_;  // of the last Write or EndPeriod that failed

@@ -85,10 +85,10 @@ Range TemperatureRange(const std::vector<ChartLine>& lines, double& step)
 {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (const auto& line : lines)
-        for (const auto& s : line.samples)
-            if (s.valid) {
-                lo = std::min(lo, s.celsius);
-                hi = std::max(hi, s.celsius);
+        for (const auto& b : line.buckets)
+            if (b.readings) {
+                lo = std::min(lo, b.lo);
+                hi = std::max(hi, b.hi);
             }
     if (lo > hi)
         lo = hi = 20;  // nothing to show: any axis will do
@@ -127,9 +127,9 @@ Plot PlotOf(const std::vector<ChartLine>& lines)
     p.t0 = std::numeric_limits<std::int64_t>::max();
     p.t1 = std::numeric_limits<std::int64_t>::min();
     for (const auto& line : lines)
-        for (const auto& s : line.samples) {
-            p.t0 = std::min(p.t0, Ms(s.time));
-            p.t1 = std::max(p.t1, Ms(s.time));
+        for (const auto& b : line.buckets) {
+            p.t0 = std::min(p.t0, Ms(b.first));
+            p.t1 = std::max(p.t1, Ms(b.last));
         }
     p.anyTime = p.t0 <= p.t1;
     if (!p.anyTime)
@@ -186,24 +186,32 @@ std::string Axes(const Plot& p)
            ")\">\xC2\xB0" "C</text>\n";
 }
 
-// A line's path: a point (M or L) per valid sample, a new M after every
-// gap, and a lone reading between gaps closed into a dot.
+// A line's path: a point (M or L) per bucket with readings, or two where
+// its readings differ; a new M after a bucket with gaps and at a new run;
+// a lone reading between gaps closed into a dot.
 std::string PathData(const Plot& p, const ChartLine& line)
 {
     std::string d;
     std::size_t run = 0;  // points since the last M
-    for (const auto& s : line.samples) {
-        if (!s.valid) {
-            if (run == 1)
-                d += " Z";  // a lone reading: drawn as a dot by the round cap
-            run = 0;
-            continue;
+    auto end = [&] {
+        if (run == 1)
+            d += " Z";  // a lone reading: drawn as a dot by the round cap
+        run = 0;
+    };
+    for (const auto& b : line.buckets) {
+        if (b.newRun)
+            end();
+        if (b.readings) {
+            const std::string x = Number(p.X((Ms(b.first) + Ms(b.last)) / 2), 1);
+            for (const double c : b.lo == b.hi ? std::vector<double>{b.lo} : std::vector<double>{b.lo, b.hi}) {
+                d += (d.empty() ? "M" : run == 0 ? " M" : " L") + x + ',' + Number(p.Y(c), 1);
+                ++run;
+            }
         }
-        d += (d.empty() ? "M" : run == 0 ? " M" : " L") + Number(p.X(Ms(s.time)), 1) + ',' + Number(p.Y(s.celsius), 1);
-        ++run;
+        if (b.gaps)
+            end();
     }
-    if (run == 1)
-        d += " Z";
+    end();
     return d;
 }
 

@@ -6,24 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "probe/files/UtcTime.h"
+#include "probe/files/ChartSeries.h"
 
 namespace Probe {
 
-struct ChartSample {
-    UtcTime time;
-    bool valid = false;
-    double celsius = 0;
-};
-
 struct ChartLine {
     std::string label;  // "ADDR0 (0x48)"
-    std::vector<ChartSample> samples;  // in time order
+    std::vector<ChartBucket> buckets;  // as ChartSeries keeps them
 };
 
 // The chart of the lines on port, titled with the port and the span of the
-// times charted. Each line is one <path>: a point (M or L) per valid
-// sample, a new M after every gap; a lone reading between gaps is a dot.
+// times charted. Each line is one <path>: a point (M or L) per bucket with
+// readings, two (its min and max) where they differ; a new M after a bucket
+// with gaps and at a new run; a lone reading between gaps is a dot.
 std::string SvgChart(const std::string& port, const std::vector<ChartLine>& lines);
 
 // A step of 1, 2 or 5 times a power of ten that cuts span into about

@@ -6,19 +6,20 @@
 
 namespace Probe {
 
-ChartOutput::ChartOutput(std::string port, const std::vector<std::uint8_t>& addresses, std::string path)
-    : port_(std::move(port)), path_(std::move(path)), addresses_(addresses)
+ChartOutput::ChartOutput(std::string port, const std::vector<std::uint8_t>& addresses, std::string path,
+                         WatchClock& clock, std::ostream& err)
+    : port_(std::move(port)), path_(std::move(path)), addresses_(addresses), clock_(clock), err_(err),
+      series_(addresses.size())
 {
-    for (const std::uint8_t index : addresses)
-        lines_.push_back({Diagnosis::AddressLabel(index), {}});
 }
 
-bool ChartOutput::Open(std::ostream& err)
+bool ChartOutput::Open()
 {
     file_ = std::make_unique<AtomicFile>(path_);
+    written_ = clock_.Now();
     if (file_->IsOpen())
         return true;
-    err << "ds162x-probe: cannot write " << path_ << ": " << file_->Error() << "\n";
+    err_ << "ds162x-probe: cannot write " << path_ << ": " << file_->Error() << "\n";
     return false;
 }
 
@@ -27,16 +28,34 @@ void ChartOutput::Take(const std::vector<Row>& rows)
     for (const Row& row : rows)
         for (std::size_t i = 0; i < addresses_.size(); ++i)
             if (addresses_[i] == row.result.index)
-                lines_[i].samples.push_back({row.time, row.result.valid, row.result.temperature});
+                series_[i].Add(row.time, row.result.valid, row.result.temperature);
+    // A rewrite that fails is said once; the session goes on, and the end
+    // tries again.
+    if (clock_.Now() - written_ >= kRewrite && !Write())
+        failureSaid_ = true;
 }
 
-bool ChartOutput::Finish(std::ostream& err)
+// The chart as it stands, into the file opened first or a new one.
+bool ChartOutput::Write()
 {
-    file_->Stream() << SvgChart(port_, lines_);
-    if (file_->Commit())
-        return true;
-    err << "ds162x-probe: cannot write " << path_ << ": " << file_->Error() << "\n";
-    return false;
+    if (!file_)
+        file_ = std::make_unique<AtomicFile>(path_);
+    written_ = clock_.Now();
+    std::vector<ChartLine> lines;
+    for (std::size_t i = 0; i < addresses_.size(); ++i)
+        lines.push_back({Diagnosis::AddressLabel(addresses_[i]), series_[i].Buckets()});
+    file_->Stream() << SvgChart(port_, lines);
+    const bool ok = file_->Commit();
+    if (!ok && !failureSaid_)
+        err_ << "ds162x-probe: cannot write " << path_ << ": " << file_->Error() << "\n";
+    file_.reset();
+    return ok;
+}
+
+bool ChartOutput::Finish(std::ostream&)
+{
+    failureSaid_ = false;  // the last one is always said
+    return Write();
 }
 
 }  // namespace Probe

@@ -1,5 +1,7 @@
 #include "probe/logger/Session.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 #include "bus/I2C.h"
@@ -13,16 +15,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The chips' slowest conversion (the DS1624's): every address is read this
-// long after its period began.
-constexpr milliseconds kConversionWait{1000};
-
-// How late a period may begin and still keep its slot. Its readings stay at
-// their time, so its conversions get up to this much less than a second: at
-// the limit 750 ms, just a DS1621's slowest conversion. A DS1624 at its
-// slowest (1 s) misses in any late period; parts on the desk convert faster.
-constexpr milliseconds kLateness{250};
-
 // Why the conversion just started at an address cannot be trusted: empty
 // when the chip took every byte. A chip plugged in after the start would
 // otherwise give its power-up register, 0.000, as a valid reading.
@@ -31,6 +23,21 @@ std::string StartFailure()
     if (!I2C::BusAnswers().nacked && !I2C::DriverFaultSeen())
         return {};
     return "conversion not started: " + Diagnosis::ReadingFailed();
+}
+
+// Whether the status just read showed the configuration that a start writes,
+// from a chip that answered every byte.
+bool StatusHoldsOneShot()
+{
+    const I2C::Answers& a = I2C::BusAnswers();
+    return !a.nacked && !I2C::DriverFaultSeen() && a.bytesRead > 0 && Sensor::HoldsOneShot(a.firstRead);
+}
+
+// Whether the status just read was a chip's whose conversion was not done.
+bool StatusNotDone()
+{
+    const I2C::Answers& a = I2C::BusAnswers();
+    return !a.nacked && !I2C::DriverFaultSeen() && a.bytesRead > 0 && !(a.firstRead & Sensor::kConfigDone);
 }
 
 }  // namespace
@@ -56,83 +63,129 @@ milliseconds Session::FirstSlot()
 bool Session::Run()
 {
     const WatchOptions& w = options_.watch;
-    const milliseconds start = FirstSlot();
-    for (std::uint64_t slot = 0; w.count == 0 || periods_ < w.count;) {
-        const milliseconds begin = start + w.interval * slot;
-        clock_.SleepUntil(begin);
+    Schedule schedule(FirstSlot(), w.interval, addresses_.size());
+    while (w.count == 0 || periods_ < w.count) {
+        clock_.SleepUntil(schedule.Begin());
         if (Signals::StopRequested())
             break;
-        const milliseconds late = clock_.Now() - begin;
-        if (late > kLateness) {
-            Skip(slot, start, late);
+        if (!schedule.InTime(clock_.Now())) {
+            err_ << schedule.Skip(clock_.Now());
             continue;
         }
-        if (!Period(begin))
+        const milliseconds begin = clock_.Now();
+        const std::uint64_t calls = I2C::DriverCalls(), periods = periods_;
+        const bool goOn = Period();
+        lastWork_ = clock_.Now() - begin;
+        schedule.Done(clock_.Now(), I2C::DriverCalls() - calls, periods_ > periods);
+        if (!goOn)
             break;
-        ++slot;
     }
+    skipped_ = schedule.Skipped();
     return !rowsFailed_;
 }
 
-void Session::Skip(std::uint64_t& slot, milliseconds start, milliseconds late)
+bool Session::Period()
 {
-    const milliseconds interval = options_.watch.interval;
-    const std::uint64_t next = static_cast<std::uint64_t>((clock_.Now() - start + interval - milliseconds(1)) / interval);
-    if (skipped_ == 0)
-        err_ << "ds162x-probe: a period began " << late.count() << " ms late (the readings take longer than "
-             << "--interval allows); going on at the next period's time. Said once; the summary counts them.\n";
-    skipped_ += next - slot;
-    slot = next;
-}
-
-void Session::StartAll()
-{
-    for (Address& a : addresses_) {
-        I2C::ClearAnswers();  // so that a refused start is explained by itself
-        Sensor::StartConversion(a.index);
-        a.startFailure = StartFailure();
-    }
-}
-
-bool Session::Period(milliseconds begin)
-{
-    StartAll();
-    clock_.SleepUntil(begin + kConversionWait);
     std::vector<Probe::Row> rows;
-    for (Address& a : addresses_)
-        if (Signals::StopRequested() || !Row(a, rows))
+    for (Address& a : addresses_) {
+        if (Signals::StopRequested())
             break;
-    if (!rows.empty()) {
-        ++periods_;
-        for (PeriodSink* sink : sinks_)
-            sink->Take(rows);
+        if (a.pending) {
+            const auto row = Read(a);
+            if (!row)
+                return false;
+            rows.push_back(*row);
+        }
+        Start(a);
     }
-    if (!rowsFailed_ && !rows_.EndPeriod())
-        Failed();
-    return !Signals::StopRequested() && !rowsFailed_;
+    return Record(rows) && !Signals::StopRequested();
 }
 
-bool Session::Row(Address& a, std::vector<Probe::Row>& rows)
+// Reads the conversion started at a, and writes its row.
+std::optional<Probe::Row> Session::Read(Address& a)
 {
-    I2C::ClearDriverFault();  // the starts' faults are in startFailure, each address's own
+    I2C::ClearDriverFault();  // the start's faults are in startFailure, each address's own
+    const milliseconds age = clock_.Now() - a.startedAt;
     Result r = ReadResult(a.index);
-    if (r.valid && !a.startFailure.empty()) {
+    a.holdsOneShot = StatusHoldsOneShot();
+    if (StatusNotDone())
+        TooSoon(a, age);
+    const std::string old = TooOld(a);
+    if (r.valid && (!a.startFailure.empty() || !old.empty())) {
         r.valid = false;
-        r.why = a.startFailure;
+        r.why = a.startFailure.empty() ? old : a.startFailure;
     }
     const UtcTime time = clock_.Utc();
     if (!rows_.Write(CsvRow(time, options_.port, r))) {
-        Failed();
-        return false;
+        rowsFailed_ = true;
+        err_ << "ds162x-probe: cannot write " << rows_.Failure() << "\n";
+        return std::nullopt;
     }
-    rows.push_back({time, r});
-    return true;
+    return Probe::Row{time, r};
 }
 
-void Session::Failed()
+void Session::Start(Address& a)
 {
-    rowsFailed_ = true;
-    err_ << "ds162x-probe: cannot write " << rows_.Failure() << "\n";
+    I2C::ClearAnswers();  // so that a refused start is explained by itself
+    if (a.holdsOneShot)
+        Sensor::StartConvert(a.index);
+    else
+        Sensor::StartConversion(a.index);
+    a.startFailure = StartFailure();
+    a.startedAt = clock_.Now();
+    a.pending = true;
+}
+
+// A conversion read much later than the schedule reads it (the logger was
+// stopped, or the system slept) holds the temperature of back then: said,
+// not logged as a reading. The schedule reads it an interval after its
+// start, or a period's bus work after it where that is longer, and a slot
+// may be skipped in between.
+std::string Session::TooOld(const Address& a)
+{
+    const milliseconds age = clock_.Now() - a.startedAt;
+    if (age <= 2 * std::max(options_.watch.interval, lastWork_) + Schedule::kLateness)
+        return {};
+    char text[120];
+    std::snprintf(text, sizeof text, "conversion too old: started %.3f s before (the logger was held up)",
+                  static_cast<double>(age.count()) / 1000.0);
+    return text;
+}
+
+// A conversion read before it finished, because the bus work at each
+// address (its reading and its start) leaves it less than a second of the
+// interval: said once, with the interval that gives it a full second.
+void Session::TooSoon(const Address& a, milliseconds age)
+{
+    constexpr milliseconds kSlowest{1000};  // a DS1624's conversion; a DS1621 takes up to 750 ms
+    if (notFinishedSaid_ || age >= kSlowest)
+        return;
+    notFinishedSaid_ = true;
+    const milliseconds enough = options_.watch.interval + kSlowest - age;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "ds162x-probe: %s: the conversion was read %.3f s after its start, before it finished (a DS1621 "
+                  "takes up to 0.75 s, a DS1624 up to 1 s): the bus work at each address leaves a conversion no "
+                  "more of the interval. An --interval of %.1f gives every conversion a full second. Said once.\n",
+                  Diagnosis::AddressLabel(a.index).c_str(), static_cast<double>(age.count()) / 1000.0,
+                  static_cast<double>((enough.count() + 99) / 100) / 10.0);
+    err_ << text;
+}
+
+// The period's rows are on their way: to the disk, then to the sinks.
+bool Session::Record(const std::vector<Probe::Row>& rows)
+{
+    if (!rows_.EndPeriod()) {
+        rowsFailed_ = true;
+        err_ << "ds162x-probe: cannot write " << rows_.Failure() << "\n";
+        return false;
+    }
+    if (rows.empty())
+        return true;
+    ++periods_;
+    for (PeriodSink* sink : sinks_)
+        sink->Take(rows);
+    return true;
 }
 
 }  // namespace Probe

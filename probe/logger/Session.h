@@ -1,16 +1,16 @@
-// The logger's schedule and periods. Period k begins at start + k x
-// interval, whatever the earlier periods took: it starts a one-shot
-// conversion at every selected address, waits the chips' slowest
-// conversion (1 s) from its beginning, then reads each address in turn and
-// writes a row for it. A period that cannot begin in time (the one before
-// ran into it by more than a little) gives up its slot and the next free one
-// is taken; that is said once on stderr. A stop request (Signals) ends the
-// session after the current row.
+// The logger's periods, on the schedule of logger/Schedule. Each period is
+// the thermometer window's tick at every selected address in turn: it reads
+// the conversion that the period before started there, then starts the
+// next one; so there is no wait of its own, one reading and one start per
+// address, and the first period only starts. The configuration is written
+// with a start only when the status just read did not show it already. A
+// stop request (Signals) ends the session after the current row.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "probe/cli/Options.h"
 #include "probe/files/Rows.h"
 #include "probe/logger/Clock.h"
+#include "probe/logger/Schedule.h"
 
 namespace Probe {
 
@@ -36,15 +37,19 @@ public:
 private:
     struct Address {
         std::uint8_t index = 0;
-        std::string startFailure;  // of this period's conversion
+        bool pending = false;                    // the last period started a conversion here
+        std::chrono::milliseconds startedAt{};   // when
+        std::string startFailure;                // why that start cannot be trusted, if it cannot
+        bool holdsOneShot = false;               // the last status read showed the configuration
     };
 
     std::chrono::milliseconds FirstSlot();
-    void Skip(std::uint64_t& slot, std::chrono::milliseconds start, std::chrono::milliseconds late);
-    bool Period(std::chrono::milliseconds begin);  // false: stop here
-    void StartAll();
-    bool Row(Address& address, std::vector<Probe::Row>& rows);
-    void Failed();
+    bool Period();  // false: stop here
+    std::optional<Probe::Row> Read(Address& address);
+    void Start(Address& address);
+    std::string TooOld(const Address& address);
+    void TooSoon(const Address& address, std::chrono::milliseconds age);
+    bool Record(const std::vector<Probe::Row>& rows);
 
     const Options& options_;
     WatchClock& clock_;
@@ -53,7 +58,9 @@ private:
     std::ostream& err_;
     std::vector<Address> addresses_;
     std::uint64_t periods_ = 0, skipped_ = 0;
+    std::chrono::milliseconds lastWork_{};  // the bus work of the last period
     bool rowsFailed_ = false;
+    bool notFinishedSaid_ = false;
 };
 
 }  // namespace Probe

@@ -1,6 +1,8 @@
 #include "probe/logger/Watch.h"
 
+#include <filesystem>
 #include <memory>
+#include <utility>
 #include <ostream>
 
 #include "bus/I2C.h"
@@ -35,9 +37,38 @@ struct Outputs {
     }
 };
 
-bool OpenOutputs(const Options& options, Outputs& outputs, std::ostream& err)
+// Whether two names lead to one file: the same file (a link to the other
+// included), or the same place for one not made yet.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec))
+        return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
+}
+
+// The files that a session writes, with the options that name them: no two
+// may be one file, which the later one would overwrite.
+bool DistinctFiles(const Options& options, std::ostream& err)
+{
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"--output", options.watch.outputPath}, {"--svg", options.watch.svgPath}, {"--vcd", options.vcdPath}};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t j = i + 1; j < files.size(); ++j)
+            if (!files[i].second.empty() && !files[j].second.empty() && SameFile(files[i].second, files[j].second)) {
+                err << "ds162x-probe: " << files[i].first << " and " << files[j].first << " name the same file ("
+                    << files[j].second << ")\n";
+                return false;
+            }
+    return true;
+}
+
+bool OpenOutputs(const Options& options, WatchClock& clock, Outputs& outputs, std::ostream& err)
 {
     const WatchOptions& w = options.watch;
+    if (!DistinctFiles(options, err))
+        return false;
     std::string why;
     if (!w.outputPath.empty()) {
         if (!outputs.file.Open(w.outputPath, why)) {
@@ -47,8 +78,8 @@ bool OpenOutputs(const Options& options, Outputs& outputs, std::ostream& err)
         outputs.rows = &outputs.file;
     }
     if (!w.svgPath.empty()) {
-        outputs.chart = std::make_unique<ChartOutput>(options.port, SelectedAddresses(options), w.svgPath);
-        if (!outputs.chart->Open(err)) {
+        outputs.chart = std::make_unique<ChartOutput>(options.port, SelectedAddresses(options), w.svgPath, clock, err);
+        if (!outputs.chart->Open()) {
             outputs.file.Discard();
             return false;
         }
@@ -69,7 +100,7 @@ bool WriteHeader(RowSink& rows, std::ostream& err)
 int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::ostream& err)
 {
     Outputs outputs(out);
-    if (!OpenOutputs(options, outputs, err))
+    if (!OpenOutputs(options, clock, outputs, err))
         return kUsageOrPortError;
     if (!OpenPort(options.port, err)) {
         outputs.file.Discard();

@@ -1,13 +1,12 @@
-// The few file operations a whole file (a trace, a chart) needs, in the
-// system's own calls so that nothing is opened that was not asked for, no
-// existing file is ever reused, and every failure comes with the system's
-// reason; and the sync of the logger's rows, which are appended through a C
-// stream. One implementation per system.
+// The few file operations a whole file (a trace, a chart) and the logger's
+// appended rows need, in the system's own calls so that nothing is opened
+// that was not asked for, no existing file is ever reused where a new one
+// is wanted, no link is followed, and every failure comes with the system's
+// reason. One implementation per system.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace Probe::SystemFile {
@@ -34,10 +33,30 @@ bool Write(Handle file, const char* data, std::size_t size, std::string& why);
 bool SyncAndClose(Handle file, std::string& why);
 void Close(Handle file);
 
-// Puts what was written through file, its buffer flushed already, on the
-// disk. A pipe or a device has no disk to reach: its sync is not tried, and
-// that is no failure.
-bool SyncToDisk(std::FILE* file, std::string& why);
+// ---- a file appended to (the logger's rows) ----
+
+// Opens path for appending and reading, creating it when it is not there
+// (created says so), never through a link: a link is refused as "not a
+// regular file". A device or a pipe opens as it is.
+Handle OpenAppend(const std::string& path, bool& created, std::string& why);
+
+// An advisory lock on the whole file for as long as it is open, so that a
+// second logger on the same file is refused; false when another holds one.
+// Readers are not kept out.
+bool LockForAppend(Handle file);
+
+bool IsRegular(Handle file);
+std::uint64_t Size(Handle file);
+
+// Up to size bytes from offset (fewer at the end of the file).
+std::string ReadAt(Handle file, std::uint64_t offset, std::size_t size);
+
+// Puts what was written on the disk. A pipe or a device has no disk to
+// reach: its sync is not tried, and that is no failure.
+bool Sync(Handle file, std::string& why);
+
+// Whether path still names the open file (nothing was put in its place).
+bool StillAt(Handle file, const std::string& path);
 
 // Puts from in the place of to, replacing a file there, in one step.
 bool Replace(const std::string& from, const std::string& to, std::string& why);

@@ -1,8 +1,10 @@
-// Whole files on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW, write(2),
-// fsync(2), rename(2); a stream's file through fileno(3) and fsync(2).
+// Files on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW, write(2),
+// fsync(2), rename(2); the rows' file with O_APPEND | O_NOFOLLOW, flock(2)
+// and pread(2).
 #include "probe/system/SystemFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,13 +70,56 @@ bool SyncAndClose(Handle file, std::string& why)
 
 void Close(Handle file) { ::close(Fd(file)); }
 
-bool SyncToDisk(std::FILE* file, std::string& why)
+Handle OpenAppend(const std::string& path, bool& created, std::string& why)
+{
+    const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;  // a pipe opens without a reader
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        why = errno == ELOOP ? "not a regular file" : Reason(errno);
+        return kNone;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // the rows' writes wait for a slow reader
+    return fd;
+}
+
+bool LockForAppend(Handle file) { return ::flock(Fd(file), LOCK_EX | LOCK_NB) == 0; }
+
+bool IsRegular(Handle file)
 {
     struct stat st {};
-    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || ::fsync(fileno(file)) == 0)
+    return ::fstat(Fd(file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::uint64_t Size(Handle file)
+{
+    struct stat st {};
+    return ::fstat(Fd(file), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::string ReadAt(Handle file, std::uint64_t offset, std::size_t size)
+{
+    std::string data(size, '\0');
+    const ssize_t n = ::pread(Fd(file), data.data(), size, static_cast<off_t>(offset));
+    data.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return data;
+}
+
+bool Sync(Handle file, std::string& why)
+{
+    if (!IsRegular(file) || ::fsync(Fd(file)) == 0)
         return true;
     why = Reason(errno);
     return false;
+}
+
+bool StillAt(Handle file, const std::string& path)
+{
+    struct stat open {}, named {};
+    return ::fstat(Fd(file), &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 bool Replace(const std::string& from, const std::string& to, std::string& why)

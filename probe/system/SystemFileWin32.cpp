@@ -1,13 +1,11 @@
-// Whole files on Windows: CreateFileA with CREATE_NEW, WriteFile,
-// FlushFileBuffers, MoveFileExA with MOVEFILE_REPLACE_EXISTING; a stream's
-// file through the C library's _fileno and _commit.
+// Files on Windows: CreateFileA with CREATE_NEW, WriteFile,
+// FlushFileBuffers, MoveFileExA with MOVEFILE_REPLACE_EXISTING; the rows'
+// file with FILE_APPEND_DATA and FILE_FLAG_OPEN_REPARSE_POINT, LockFileEx.
 //
 // Names reach the system as the program got them (the ANSI code page, as
 // its command line), so the A functions throughout.
 #include "probe/system/SystemFile.h"
 
-#include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include <cctype>
@@ -110,16 +108,67 @@ bool SyncAndClose(Handle file, std::string& why)
 
 void Close(Handle file) { CloseHandle(Native(file)); }
 
-bool SyncToDisk(std::FILE* file, std::string& why)
+Handle OpenAppend(const std::string& path, bool& created, std::string& why)
 {
-    // _commit is FlushFileBuffers on the descriptor's handle; like every C
-    // library call it says why in errno, not in GetLastError.
-    struct stat st {};
-    if (fstat(_fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || _commit(_fileno(file)) == 0)
+    // No delete sharing: the file cannot be put aside while the logger has it.
+    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = Reason(GetLastError());
+        return kNone;
+    }
+    created = GetLastError() != ERROR_ALREADY_EXISTS;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(file);
+        why = "not a regular file";
+        return kNone;
+    }
+    return reinterpret_cast<Handle>(file);
+}
+
+bool LockForAppend(Handle file)
+{
+    // One byte far beyond any end the file will reach: writers of the rows
+    // are kept out, readers of them are not.
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    return LockFileEx(Native(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+bool IsRegular(Handle file) { return GetFileType(Native(file)) == FILE_TYPE_DISK; }
+
+std::uint64_t Size(Handle file)
+{
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(Native(file), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+std::string ReadAt(Handle file, std::uint64_t offset, std::size_t size)
+{
+    std::string data(size, '\0');
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    if (!ReadFile(Native(file), data.data(), static_cast<DWORD>(size), &read, &at))
+        read = 0;
+    data.resize(read);
+    return data;
+}
+
+bool Sync(Handle file, std::string& why)
+{
+    if (!IsRegular(file) || FlushFileBuffers(Native(file)))
         return true;
-    why = std::strerror(errno);
+    why = Reason(GetLastError());
     return false;
 }
+
+// The file is open without delete sharing: nothing can have taken its name.
+bool StillAt(Handle, const std::string&) { return true; }
 
 bool Replace(const std::string& from, const std::string& to, std::string& why)
 {

@@ -1,0 +1,264 @@
+// The logger's files against what a directory may hold: two options naming
+// one file, links, an existing log kept through a failed start, a last row
+// cut inside quotes, a foreign or cut header, a second logger; the rows
+// counted; and the chart, in bounded memory and on the disk as it goes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bus/I2C.h"
+#include "probe/files/AtomicFile.h"
+#include "probe/files/ChartSeries.h"
+#include "probe/files/Csv.h"
+#include "probe/files/Rows.h"
+#include "probe/logger/Session.h"
+#include "probe/logger/Summary.h"
+#include "tests/ScratchDir.h"
+#include "tests/WatchFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Testing::Exists;
+using Testing::SimWatchClock;
+
+void Plant(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+
+// RFC 4180 as a CSV reader takes it: a quoted field runs to its closing
+// quote, line ends and all.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+            field += text[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == ',' || c == '\n')) {
+            rows.back().push_back(field);
+            field.clear();
+            if (c == '\n')
+                rows.emplace_back();
+        } else
+            field += c;
+    }
+    if (rows.back().empty())
+        rows.pop_back();
+    return rows;
+}
+
+const std::string kHeader = "time,port,address,celsius,status\n";
+const std::string kRow = "2026-12-23T14:00:00.000Z,COM1,0,20.500,ok\n";
+
+class WatchFiles : public Testing::Watch {
+protected:
+    std::string Path(const std::string& name) const { return dir_.At(name); }
+
+    // The session was refused before the bus, saying so.
+    void Refused(const std::vector<std::string>& args, const std::string& says)
+    {
+        const auto r = Run(args);
+        EXPECT_EQ(r.status, 2) << says;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        EXPECT_EQ(com1_->DriverCalls(), 0u) << says << ": nothing went on the bus";
+    }
+
+    ScratchDir dir_;
+};
+
+TEST_F(WatchFiles, OptionsNamingOneFileAreRefusedBeforeTheBus)
+{
+    const std::string csv = Path("log.csv");
+    Plant(csv, kHeader + kRow);
+    std::vector<std::vector<std::string>> table = {
+        {"--output", csv, "--svg", csv},
+        {"--output", csv, "--svg", dir_.At(".") + "/log.csv"},
+        {"--output", Path("new.csv"), "--svg", Path("new.csv")},  // not there yet
+    };
+#ifndef _WIN32
+    fs::create_symlink(csv, Path("link"));
+    table.push_back({"--output", csv, "--svg", Path("link")});
+#endif
+    for (auto args : table) {
+        args.push_back("COM1");
+        Refused(args, "--output and --svg name the same file");
+    }
+    EXPECT_EQ(Slurp(csv), kHeader + kRow) << "the log is as it was";
+    EXPECT_FALSE(Exists(Path("new.csv")));
+}
+
+#ifndef _WIN32
+TEST_F(WatchFiles, TheOutputIsNeverOpenedThroughALink)
+{
+    const std::string victim = Path("victim");
+    Plant(victim, "precious");
+    fs::create_symlink(victim, Path("link.csv"));
+    fs::create_symlink(Path("nowhere"), Path("dangling.csv"));
+    for (const char* name : {"link.csv", "dangling.csv"})
+        Refused({"--output", Path(name), "COM1"}, "cannot write " + Path(name) + ": not a regular file");
+    EXPECT_EQ(Slurp(victim), "precious");
+    EXPECT_FALSE(Exists(Path("nowhere")));
+    EXPECT_TRUE(fs::is_symlink(Path("link.csv")));
+    EXPECT_TRUE(fs::is_symlink(Path("dangling.csv")));
+}
+#endif
+
+TEST_F(WatchFiles, AFailedStartKeepsAnExistingOutputAndRemovesOnlyAFileItMade)
+{
+    const std::string old = Path("old.csv"), fresh = Path("fresh.csv");
+    Plant(old, kHeader + kRow);
+    EXPECT_EQ(Run({"--output", old, "COM3"}).status, 2);  // no adapter there
+    EXPECT_EQ(Slurp(old), kHeader + kRow);
+    EXPECT_EQ(Run({"--output", fresh, "COM3"}).status, 2);
+    EXPECT_FALSE(Exists(fresh));
+}
+
+// A row cut short (the power went) is ended so that a CSV reader sees it as
+// a broken row of its own, and every row after it whole.
+TEST_F(WatchFiles, ACutLastRowIsEndedAsARowOfItsOwnAlsoInsideQuotes)
+{
+    const std::string csv = Path("cut.csv");
+    const std::vector<std::string> cuts = {
+        "2026-12-23T14:00:01.000Z,COM1,0,20.5",
+        "2026-12-23T14:00:01.000Z,\"/dev/serial/a,b",
+        "2026-12-23T14:00:01.000Z,\"say \"\"hi",
+        "2026-12-23T14:00:01.000Z,\"two\nlines",
+    };
+    for (const std::string& cut : cuts) {
+        Plant(csv, kHeader + kRow + cut);
+        ASSERT_EQ(Run({"--count", "1", "-a", "0", "--output", csv, "COM1"}).status, 0) << cut;
+        const auto rows = ParseCsv(Slurp(csv));
+        ASSERT_EQ(rows.size(), 4u) << cut << "\n" << Slurp(csv);
+        EXPECT_LT(rows[2].size(), 5u) << cut;
+        ASSERT_EQ(rows[3].size(), 5u) << cut;
+        EXPECT_EQ(rows[3][3], "21.000") << cut;
+        EXPECT_EQ(rows[3][4], "ok") << cut;
+    }
+}
+
+TEST_F(WatchFiles, AnExistingFileMustBeginWithTheHeaderAndACutHeaderIsFinished)
+{
+    const std::string csv = Path("theirs.csv");
+    Plant(csv, "name,value\n1,2\n");
+    Refused({"--output", csv, "COM1"}, "cannot write " + csv + ": its first line is not this logger's header: "
+                                       "\"name,value\"");
+    EXPECT_EQ(Slurp(csv), "name,value\n1,2\n");
+
+    Plant(csv, "time,port,add");
+    ASSERT_EQ(Run({"--count", "1", "-a", "0", "--output", csv, "COM1"}).status, 0);
+    const auto rows = ParseCsv(Slurp(csv));
+    ASSERT_EQ(rows.size(), 2u) << Slurp(csv);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "port", "address", "celsius", "status"}));
+}
+
+TEST_F(WatchFiles, ASecondLoggerOnTheSameFileIsRefused)
+{
+    const std::string csv = Path("shared.csv");
+    Probe::AppendedRows first;
+    std::string why;
+    ASSERT_TRUE(first.Open(csv, why)) << why;
+    Refused({"--output", csv, "COM1"}, "cannot write " + csv + ": another ds162x-probe is logging into it");
+    EXPECT_TRUE(Exists(csv)) << "the first logger's file stays";
+    first.Discard();
+}
+
+// Rows that were written but did not reach the disk (the sync at the end of
+// their period failed, as on a full disk) are not counted as readings.
+TEST(WatchSession, TheSummaryCountsOnlyRowsThatReachedTheDisk)
+{
+    struct FullAtThirdPeriod : Probe::RowSink {
+        int periods = 0;
+        bool NeedsHeader() const override { return false; }
+        bool Write(const std::string&) override { return true; }
+        bool EndPeriod() override { return ++periods < 4; }  // the first period only starts
+        std::string Failure() const override { return "the disk: No space left on device"; }
+    } rows;
+    Sim::Reset();
+    Sim::Attach("COM1").AddDS1621(0).SetTemperature(21.3);
+    std::string error;
+    const auto options = Probe::ParseArguments({"--watch", "-a", "0", "COM1"}, error);
+    ASSERT_TRUE(options) << error;
+    std::ostringstream err;
+    Probe::Summary summary("COM1", {0});
+    SimWatchClock clock;
+    I2C::OpenPort("COM1");
+    Probe::Session session(*options, clock, rows, {&summary}, err);
+    EXPECT_FALSE(session.Run());
+    I2C::ClosePort();
+    summary.Print(err, session.Skipped());
+    EXPECT_NE(err.str().find("cannot write the disk: No space left on device\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("2 periods on COM1"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("ADDR0 (0x48): 2 readings, 0 gaps"), std::string::npos) << err.str();
+}
+
+#ifndef _WIN32
+TEST(WatchChartFile, ALongNameThatIsValidGetsItsTemporaryBesideIt)
+{
+    const ScratchDir dir;
+    const std::string path = dir.At(std::string(251, 'x') + ".svg");  // 255 bytes, the most a name may have
+    Probe::AtomicFile file(path);
+    ASSERT_TRUE(file.IsOpen()) << file.Error();
+    EXPECT_LE(fs::path(file.TemporaryPath()).filename().string().size(), 255u);
+    file.Stream() << "chart";
+    ASSERT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(Slurp(path), "chart");
+}
+#endif
+
+TEST(WatchChartSeries, AMillionSamplesKeepAtMostTheBucketsAndEverySampleCounted)
+{
+    Probe::ChartSeries series;
+    const Probe::UtcTime t0 = Testing::kEpoch;
+    for (int i = 0; i < 1000000; ++i)
+        series.Add(t0 + std::chrono::seconds(i), i % 1000 != 999, 20.0 + (i % 100) / 100.0);
+    const auto& buckets = series.Buckets();
+    EXPECT_LE(buckets.size(), Probe::ChartSeries::kMostBuckets);
+    EXPECT_GE(buckets.size(), Probe::ChartSeries::kMostBuckets / 2);
+    EXPECT_LE(buckets.capacity(), 2 * Probe::ChartSeries::kMostBuckets) << "memory does not grow with the run";
+    std::uint64_t readings = 0, gaps = 0;
+    for (const auto& b : buckets) {
+        readings += b.readings;
+        gaps += b.gaps;
+        EXPECT_GE(b.lo, 20.0);
+        EXPECT_LE(b.hi, 20.99);
+    }
+    EXPECT_EQ(readings, 999000u);
+    EXPECT_EQ(gaps, 1000u);
+    EXPECT_EQ(buckets.front().first, t0);
+    EXPECT_EQ(buckets.back().last, t0 + std::chrono::seconds(999999));
+}
+
+// The chart on the disk is rewritten whole every minute; the wall clock set
+// back an hour starts a new run of the line, and the title spans the times
+// charted.
+TEST_F(WatchFiles, TheChartIsOnTheDiskEveryMinuteAndRunsAnewWhenTheClockGoesBack)
+{
+    const std::string svg = Path("live.svg");
+    std::string first, second;
+    clock_.At(30500ms, [&] { EXPECT_FALSE(Exists(svg)); });
+    clock_.At(61500ms, [&] { first = Exists(svg) ? Slurp(svg) : ""; });
+    clock_.At(90500ms, [this] { clock_.utcShift = -1h; });
+    clock_.At(122500ms, [&] { second = Exists(svg) ? Slurp(svg) : ""; });
+    ASSERT_EQ(Run({"--count", "150", "-a", "0", "--svg", svg, "COM1"}).status, 0);
+    ASSERT_NE(first.find("<path d=\"M"), std::string::npos) << "written in the first minute's last period";
+    EXPECT_NE(first.find("COM1, 2026-12-23 14:55:01 to 14:56:00 UTC"), std::string::npos) << first;
+    ASSERT_NE(second.find("<path d=\"M"), std::string::npos);
+    EXPECT_NE(second, first);
+    const std::string last = Slurp(svg);
+    const std::regex path("<path d=\"([^\"]*)\"");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(last, m, path));
+    const std::string d = m[1];
+    EXPECT_EQ(std::count(d.begin(), d.end(), 'M'), 2) << "a new run after the clock went back";
+    EXPECT_NE(last.find("COM1, 2026-12-23 13:56:31 to 14:56:30 UTC"), std::string::npos) << last.substr(0, 600);
+}
+
+}  // namespace
