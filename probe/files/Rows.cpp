@@ -60,7 +60,7 @@ bool AppendedRows::Open(const std::string& path, std::string& error)
     file_ = SystemFile::OpenAppend(path, created_, error);
     if (file_ == SystemFile::kNone)
         return false;
-    if (!SystemFile::LockForAppend(file_)) {
+    if (SystemFile::IsRegular(file_) && !SystemFile::LockForAppend(file_)) {
         error = "another ds162x-probe is logging into it";
         Discard();
         return false;
@@ -109,10 +109,12 @@ std::string AppendedRows::Mending(std::uint64_t size) const
 
 void AppendedRows::Discard()
 {
-    if (created_ && file_ != SystemFile::kNone && SystemFile::StillAt(file_, path_))
-        SystemFile::Remove(path_);
+    // Looked at while open, removed once closed (Windows removes no open file).
+    const bool ours = created_ && file_ != SystemFile::kNone && SystemFile::StillAt(file_, path_);
     created_ = false;
     Close();
+    if (ours)
+        SystemFile::Remove(path_);
 }
 
 bool AppendedRows::Write(const std::string& text) { return SystemFile::Write(file_, text.data(), text.size(), why_); }

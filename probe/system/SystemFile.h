@@ -40,7 +40,7 @@ void Close(Handle file);
 // regular file". A device or a pipe opens as it is.
 Handle OpenAppend(const std::string& path, bool& created, std::string& why);
 
-// An advisory lock on the whole file for as long as it is open, so that a
+// An advisory lock on a regular file for as long as it is open, so that a
 // second logger on the same file is refused; false when another holds one.
 // Readers are not kept out.
 bool LockForAppend(Handle file);
