@@ -37,8 +37,12 @@ struct DemoRoom {
         Sim::FurnishDemoRoom(Sim::Attach("COM1"));
         Sim::Adapter& usb = Sim::Attach(kUsbPort);
         usb.SetCallLatency(std::chrono::microseconds(500));
-        usb.AddDS1621(0).SetTemperatureSource(
-            [](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 2.5); });
+        Sim::DS1621& desk = usb.AddDS1621(0);
+        desk.SetTemperatureSource([](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 2.5); });
+        // A conversion started at the end of one tick's bus work is read
+        // early in the next one's: on this adapter some 760 ms later, too
+        // close to a DS1621's slowest 750 ms. This one is a quicker part.
+        desk.SetConversionTime(std::chrono::milliseconds(500));
         PortList::UseFinder(DemoPorts);
         Sim::Clock::FollowRealTime(true);
     }
