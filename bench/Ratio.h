@@ -22,15 +22,18 @@ public:
                 times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
 
-    // Prints numerator / denominator (CPU time per iteration); silent when one
-    // of them was filtered out of the run.
+    // Prints numerator / denominator (CPU time per iteration, or real time
+    // where the work is done on another thread); silent when one of them was
+    // filtered out of the run.
     void PrintRatio(const std::string& label, const std::string& numerator,
                     const std::string& denominator, double scale = 1.0) const
     {
-        const auto n = times_.find(numerator), d = times_.find(denominator);
-        if (n == times_.end() || d == times_.end() || d->second.second <= 0)
-            return;
-        std::printf("ratio  %-58s %8.3f\n", label.c_str(), n->second.second / (d->second.second * scale));
+        Print(label, numerator, denominator, scale, &std::pair<double, double>::second);
+    }
+    void PrintRealTimeRatio(const std::string& label, const std::string& numerator,
+                            const std::string& denominator) const
+    {
+        Print(label, numerator, denominator, 1.0, &std::pair<double, double>::first);
     }
 
     // Prints a benchmark's CPU time per iteration as a share of a span of
@@ -45,6 +48,15 @@ public:
     }
 
 private:
+    void Print(const std::string& label, const std::string& numerator, const std::string& denominator,
+               double scale, double std::pair<double, double>::*time) const
+    {
+        const auto n = times_.find(numerator), d = times_.find(denominator);
+        if (n == times_.end() || d == times_.end() || d->second.*time <= 0)
+            return;
+        std::printf("ratio  %-58s %8.3f\n", label.c_str(), n->second.*time / (d->second.*time * scale));
+    }
+
     std::map<std::string, std::pair<double, double>> times_;  // real, cpu
 };
 

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTHERMO_BUILD_BENCH=ON \
-  -DTHERMO_BUILD_TESTS=OFF -DTHERMO_BUILD_UI=OFF
+  -DTHERMO_BUILD_TESTS=OFF
 cmake --build build/bench -j"$(nproc)"
 for b in build/bench/bench/*_bench; do
   printf '\n### %s\n' "$(basename "$b")"
