@@ -34,6 +34,11 @@ thermo_test(ui_cycle_test THREADS SOURCES ui_cycle_test.cpp
 thermo_test(ui_bus_thread_test THREADS SOURCES ui_bus_thread_test.cpp
   LIBS thermo_window thermo_forms_headless thermo_sim)
 
+# An adapter pulled out and plugged back, through the system driver's call
+# table (Linux or Windows): no port of the machine is opened.
+thermo_test(ui_driver_replug_test THREADS SOURCES ui_driver_replug_test.cpp
+  LIBS thermo_window thermo_forms_headless thermo_real)
+
 # The port list and the reading's hint through the window, on the headless
 # widget set and the port list's seam (a fake device tree or registry).
 thermo_test(ui_ports_test THREADS SOURCES ui_ports_test.cpp
