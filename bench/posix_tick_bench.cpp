@@ -59,34 +59,6 @@ Counter OpenAndCount(const std::string& path)
     return counter;
 }
 
-void ThermometerTick(benchmark::State& state)
-{
-    Pty pty;
-    const Counter counter = OpenAndCount(pty.path);
-    for (auto _ : state)
-        Tick();
-    I2C::ClosePort();
-    state.counters["driver_calls"] = counter.sets + counter.gets;
-}
-BENCHMARK(ThermometerTick);
-
-// The CPU of both threads, and the real time the main thread waits: a job
-// of the bus thread, then the main thread woken once it is over, as the
-// window's loop is woken for the tick's end.
-void TickOnTheBusThread(benchmark::State& state)
-{
-    Pty pty;
-    const Counter counter = OpenAndCount(pty.path);
-    Forms::TWorkerThread bus(nullptr);
-    for (auto _ : state) {
-        bus.Post(Tick);
-        bus.WaitForIdle();
-    }
-    I2C::ClosePort();
-    state.counters["driver_calls"] = counter.sets + counter.gets;
-}
-BENCHMARK(TickOnTheBusThread)->MeasureProcessCPUTime()->UseRealTime();
-
 // The same mix of line changes and status queries as a tick.
 void BareLoop(int fd, const Counter& counter)
 {
@@ -98,33 +70,40 @@ void BareLoop(int fd, const Counter& counter)
     benchmark::DoNotOptimize(status);
 }
 
-void BareIoctls(benchmark::State& state)
-{
-    Pty pty;
-    const Counter counter = OpenAndCount(pty.path);
-    const int fd = static_cast<int>(I2C::PortHandle);
-    for (auto _ : state)
-        BareLoop(fd, counter);
-    I2C::ClosePort();
-    state.counters["driver_calls"] = counter.sets + counter.gets;
-}
-BENCHMARK(BareIoctls);
+enum class Work { Tick, BareIoctls };
+enum class On { CallingThread, BusThread };
 
-// The bare loop as a job of the bus thread, handed over as a tick is: what
-// the handing over itself costs, a thread woken for each job.
-void BareIoctlsOnTheBusThread(benchmark::State& state)
+// One of the works per iteration on a fresh pseudo-terminal, made on the
+// calling thread, or as a job of a bus thread, handed over and waited for
+// as the window does a tick (the main thread woken once it is over).
+void Run(benchmark::State& state, Work work, On on)
 {
     Pty pty;
     const Counter counter = OpenAndCount(pty.path);
     const int fd = static_cast<int>(I2C::PortHandle);
+    const auto once = [&] { work == Work::Tick ? Tick() : BareLoop(fd, counter); };
     Forms::TWorkerThread bus(nullptr);
     for (auto _ : state) {
-        bus.Post([fd, &counter] { BareLoop(fd, counter); });
+        if (on == On::CallingThread) {
+            once();
+            continue;
+        }
+        bus.Post(once);
         bus.WaitForIdle();
     }
     I2C::ClosePort();
     state.counters["driver_calls"] = counter.sets + counter.gets;
 }
+
+void ThermometerTick(benchmark::State& state) { Run(state, Work::Tick, On::CallingThread); }
+void BareIoctls(benchmark::State& state) { Run(state, Work::BareIoctls, On::CallingThread); }
+// The CPU of both threads, and the real time the main thread waits.
+void TickOnTheBusThread(benchmark::State& state) { Run(state, Work::Tick, On::BusThread); }
+// What the handing over itself costs, a thread woken for each job.
+void BareIoctlsOnTheBusThread(benchmark::State& state) { Run(state, Work::BareIoctls, On::BusThread); }
+BENCHMARK(ThermometerTick);
+BENCHMARK(TickOnTheBusThread)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BareIoctls);
 BENCHMARK(BareIoctlsOnTheBusThread)->MeasureProcessCPUTime()->UseRealTime();
 
 void PrintRatios(const RatioReporter& r)
