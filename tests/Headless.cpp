@@ -1,5 +1,6 @@
 #include "tests/Headless.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -11,6 +12,7 @@ namespace Forms {
 namespace {
 
 std::mutex queueLock;
+std::atomic<bool> wakePosted{false};  // one CheckSynchronize queued at a time
 
 std::deque<std::function<void()>>& Queue()
 {
@@ -48,6 +50,7 @@ void ClearPosted()
 {
     const std::lock_guard<std::mutex> held(queueLock);
     Queue().clear();
+    wakePosted = false;
 }
 
 std::unique_ptr<LabelPeer> Form::CreateLabel(const LabelResource& r, const TFont& font)
@@ -90,9 +93,16 @@ void App::Run()
     }
 }
 
+// Tests that never run the loop let the threads' work run themselves
+// (SettleBus): the queue holds one wake at most, however many came.
 void App::WakeMainThread()
 {
-    Post([] { CheckSynchronize(); });
+    if (wakePosted.exchange(true))
+        return;
+    Post([] {
+        wakePosted = false;
+        CheckSynchronize();
+    });
 }
 
 const std::string& App::Title() const
