@@ -142,8 +142,8 @@ void Window::Show()
         FocusFirstInTabOrder();
         winId();  // the platform window: where it can tell its frame already, it does
         windowHandle()->installEventFilter(this);
-        centring_ = true;
-        CentreFrame();
+        centreChecks_ = kCentreChecks;
+        CentreUntilCentred();
     }
     X11::AllowMinimiseFromTaskbar(*this, resource_.BorderIcons);
     show();
@@ -168,20 +168,37 @@ void Window::FocusFirstInTabOrder()
 
 // The frame goes in the middle of the desktop (move places the frame). On
 // X11 its size is known only once the window manager has framed the window:
-// until then the client area stands in, and the window is centred again,
-// once, as soon as the frame is known.
+// until then the client area stands in. The window manager may also place
+// the window where it likes while it frames it. So the window is centred
+// again, from where it really stands, until its frame stands in the middle,
+// a bounded number of times.
 void Window::CentreFrame()
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s)
+    if (!s || centreChecks_ <= 0)
         return;
+    --centreChecks_;
     const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QSize frame = size().grownBy(margins);
     const QRect desktop = s->virtualGeometry();
-    move(desktop.x() + (desktop.width() - frame.width()) / 2,
-         desktop.y() + (desktop.height() - frame.height()) / 2);
-    if (!margins.isNull())
-        centring_ = false;
+    const QPoint centred(desktop.x() + (desktop.width() - frame.width()) / 2,
+                         desktop.y() + (desktop.height() - frame.height()) / 2);
+    // Where the client area stands is told by the window system; the
+    // frame's place is worked out from it, and may lag behind.
+    const QPoint client = centred + QPoint(margins.left(), margins.top());
+    if (!margins.isNull() && geometry().topLeft() == client)
+        centreChecks_ = 0;  // framed, and in the middle: done
+    else
+        move(centred);
+}
+
+// On a busy machine the window manager may tell the frame, or place the
+// window, only after it was exposed: look again, every 50 ms.
+void Window::CentreUntilCentred()
+{
+    CentreFrame();
+    if (centreChecks_ > 0)
+        QTimer::singleShot(50, this, [this] { CentreUntilCentred(); });
 }
 
 bool Window::event(QEvent* event)
@@ -191,11 +208,12 @@ bool Window::event(QEvent* event)
     return QWidget::event(event);
 }
 
-// The window is exposed once the window manager has framed and mapped it:
-// the frame is known then.
+// The window is exposed once the window manager has mapped it, and moved
+// once it has framed and placed it: it is centred again then.
 bool Window::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Expose && centring_)
+    const bool placed = event->type() == QEvent::Expose || event->type() == QEvent::Move;
+    if (placed && centreChecks_ > 0)
         QMetaObject::invokeMethod(this, [this] { CentreFrame(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

@@ -37,12 +37,15 @@ protected:
 
 private:
     void CentreFrame();
+    void CentreUntilCentred();
     void FocusFirstInTabOrder();
 
     const Forms::FormResource& resource_;
     Forms::TForm& events_;
     bool shownBefore_ = false;
-    bool centring_ = false;  // until the frame is known and centred
+    // Looks left at where the frame stands, until it stands centred.
+    static constexpr int kCentreChecks = 40;
+    int centreChecks_ = 0;
     std::vector<std::pair<int, QWidget*>> tabOrder_;
 };
 
