@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bus/I2C.h"
 #include "probe/files/AtomicFile.h"
 #include "probe/files/ChartSeries.h"
 #include "probe/files/Csv.h"
@@ -189,11 +188,12 @@ TEST(WatchSession, TheSummaryCountsOnlyRowsThatReachedTheDisk)
     std::ostringstream err;
     Probe::Summary summary("COM1", {0});
     SimWatchClock clock;
-    I2C::OpenPort("COM1");
-    Probe::Session session(*options, clock, rows, {&summary}, err);
+    Probe::LoggerPort port("COM1", err);
+    ASSERT_TRUE(port.Open());
+    Probe::Session session(*options, clock, port, rows, {&summary}, err);
     EXPECT_FALSE(session.Run());
-    I2C::ClosePort();
-    summary.Print(err, session.Skipped());
+    port.Close();
+    summary.Print(err, session.Counts());
     EXPECT_NE(err.str().find("cannot write the disk: No space left on device\n"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("2 periods on COM1"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("ADDR0 (0x48): 2 readings, 0 gaps"), std::string::npos) << err.str();

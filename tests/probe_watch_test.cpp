@@ -251,6 +251,37 @@ TEST_F(Watch, AChipUnpluggedMidRunLeavesGapsAndIsBackWhenPluggedInAgain)
     EXPECT_EQ(lines[1].substr(lines[1].size() - 2), " Z");
 }
 
+// A USB-serial adapter pulled out and plugged back: its dead handle is
+// closed, the rows are gaps while it is gone, the same name is opened again
+// once it is back (its first period there only starts), and the summary
+// counts the time away.
+TEST_F(Watch, AnAdapterPluggedBackIsLoggedAgainWithoutARestart)
+{
+    clock_.At(2500ms, [this] { com1_->Unplug(); });
+    clock_.At(5500ms, [] { Sim::Replug("COM1"); });
+    const auto r = Run({"--count", "8", "-a", "0", "-a", "1", "COM1"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.rows.size(), 1u + 16);
+    const std::string gone = "COM1: unplugged \xE2\x80\x94 reading again once it is back";
+    const std::vector<std::pair<std::string, std::string>> status = {
+        {"ok", "ok"}, {"ok", "ok"},
+        {"the adapter stopped answering (a line change failed)", gone},
+        {gone, gone}, {gone, gone},
+        {"ok", "ok"}, {"ok", "ok"}, {"ok", "ok"}};
+    const std::vector<std::chrono::milliseconds> times = {1s, 2s, 3s, 4s, 5s, 7s, 8s, 9s};
+    for (std::size_t k = 0; k < status.size(); ++k) {
+        EXPECT_EQ(r.rows[1 + 2 * k][0], At(times[k])) << k;
+        EXPECT_EQ(r.rows[1 + 2 * k][4], status[k].first) << k;
+        EXPECT_EQ(r.rows[2 + 2 * k][4], status[k].second) << k;
+    }
+    EXPECT_NE(r.err.find("COM1 is gone: its device was removed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("COM1 is back after 3.000 s; logging again."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("8 periods on COM1 from " + At(1s) + " to " + At(9s) + ", the adapter away 1 time for 3.000 s\n"),
+              std::string::npos) << r.err;
+    EXPECT_FALSE(com1_->IsOpen()) << "the dead handle was closed";
+    EXPECT_FALSE(Sim::Find("COM1")->IsOpen()) << "and the new one at the end";
+}
+
 // A driver fault refuses the readings it touched and no others: in ADDR0's
 // read (the adapter back by the time of its row), or in ADDR1's conversion
 // start (back during the wait), the other address still reads.

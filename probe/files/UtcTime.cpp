@@ -46,6 +46,13 @@ std::string ClockText(UtcTime time)
     return MinuteText(time) + ':' + Digits(static_cast<unsigned>(Clock(time).seconds().count()), 2);
 }
 
+std::string SecondsText(std::chrono::milliseconds span)
+{
+    const auto ms = span.count() < 0 ? -span.count() : span.count();
+    return (span.count() < 0 ? "-" : "") + std::to_string(ms / 1000) + '.' +
+           Digits(static_cast<unsigned>(ms % 1000), 3) + " s";
+}
+
 std::string IsoTime(UtcTime time)
 {
     return DateText(time) + 'T' + ClockText(time) + '.' +

@@ -19,4 +19,7 @@ std::string MonthDayText(UtcTime time);
 std::string ClockText(UtcTime time);
 std::string MinuteText(UtcTime time);
 
+// A span of time in seconds with milliseconds: "10.145 s".
+std::string SecondsText(std::chrono::milliseconds span);
+
 }  // namespace Probe

@@ -3,17 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "probe/files/UtcTime.h"
+
 namespace Probe {
-namespace {
-
-std::string SecondsText(std::chrono::milliseconds t)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(t.count()) / 1000.0);
-    return text;
-}
-
-}  // namespace
 
 Schedule::Schedule(ms start, ms interval, std::size_t addresses)
     : start_(start), interval_(interval), addresses_(addresses)

@@ -42,9 +42,9 @@ bool StatusNotDone()
 
 }  // namespace
 
-Session::Session(const Options& options, WatchClock& clock, RowSink& rows, std::vector<PeriodSink*> sinks,
-                 std::ostream& err)
-    : options_(options), clock_(clock), rows_(rows), sinks_(std::move(sinks)), err_(err)
+Session::Session(const Options& options, WatchClock& clock, LoggerPort& port, RowSink& rows,
+                 std::vector<PeriodSink*> sinks, std::ostream& err)
+    : options_(options), clock_(clock), port_(port), rows_(rows), sinks_(std::move(sinks)), err_(err)
 {
     for (const std::uint8_t index : SelectedAddresses(options)) {
         addresses_.emplace_back();
@@ -86,19 +86,41 @@ bool Session::Run()
 
 bool Session::Period()
 {
+    if (!port_.IsOpen() && port_.Back(clock_.Now()))
+        Forget();  // a new device: its first period only starts
     std::vector<Probe::Row> rows;
     for (Address& a : addresses_) {
         if (Signals::StopRequested())
             break;
-        if (a.pending) {
-            const auto row = Read(a);
+        if (!port_.IsOpen() || a.pending) {
+            const auto row = port_.IsOpen() ? Read(a) : Write({a.index, false, 0, port_.WhyGone()});
             if (!row)
                 return false;
             rows.push_back(*row);
         }
-        Start(a);
+        if (port_.IsOpen() && !Lost())
+            Start(a);
+        Lost();
     }
     return Record(rows) && !Signals::StopRequested();
+}
+
+// Whether the device went away in the bus work just done; what was started
+// on it is forgotten then.
+bool Session::Lost()
+{
+    if (!port_.Lost(clock_.Now()))
+        return false;
+    Forget();
+    return true;
+}
+
+void Session::Forget()
+{
+    for (Address& a : addresses_) {
+        a.pending = false;
+        a.holdsOneShot = false;
+    }
 }
 
 // Reads the conversion started at a, and writes its row.
@@ -115,6 +137,11 @@ std::optional<Probe::Row> Session::Read(Address& a)
         r.valid = false;
         r.why = a.startFailure.empty() ? old : a.startFailure;
     }
+    return Write(r);
+}
+
+std::optional<Probe::Row> Session::Write(Result r)
+{
     const UtcTime time = clock_.Utc();
     if (!rows_.Write(CsvRow(time, options_.port, r))) {
         rowsFailed_ = true;
@@ -146,10 +173,7 @@ std::string Session::TooOld(const Address& a)
     const milliseconds age = clock_.Now() - a.startedAt;
     if (age <= 2 * std::max(options_.watch.interval, lastWork_) + Schedule::kLateness)
         return {};
-    char text[120];
-    std::snprintf(text, sizeof text, "conversion too old: started %.3f s before (the logger was held up)",
-                  static_cast<double>(age.count()) / 1000.0);
-    return text;
+    return "conversion too old: started " + SecondsText(age) + " before (the logger was held up)";
 }
 
 // A conversion read before it finished, because the bus work at each

@@ -4,7 +4,9 @@
 // next one; so there is no wait of its own, one reading and one start per
 // address, and the first period only starts. The configuration is written
 // with a start only when the status just read did not show it already. A
-// stop request (Signals) ends the session after the current row.
+// stop request (Signals) ends the session after the current row. While the
+// adapter is gone (logger/Port), each address's row is a gap; once it is
+// back, its first period only starts again.
 #pragma once
 
 #include <chrono>
@@ -18,21 +20,26 @@
 #include "probe/cli/Options.h"
 #include "probe/files/Rows.h"
 #include "probe/logger/Clock.h"
+#include "probe/logger/Port.h"
 #include "probe/logger/Schedule.h"
+#include "probe/logger/Summary.h"
 
 namespace Probe {
 
 class Session {
 public:
-    // The rows go to rows, and those written on to every sink.
-    Session(const Options& options, WatchClock& clock, RowSink& rows, std::vector<PeriodSink*> sinks,
-            std::ostream& err);
+    // The session on port, open; the rows go to rows, and those written on
+    // to every sink.
+    Session(const Options& options, WatchClock& clock, LoggerPort& port, RowSink& rows,
+            std::vector<PeriodSink*> sinks, std::ostream& err);
 
     // The periods, until --count or a stop. False when the rows could not be
     // written (and that has been said).
     bool Run();
 
     std::uint64_t Skipped() const { return skipped_; }
+    // What the summary says besides the readings.
+    SessionCounts Counts() const { return {skipped_, port_.Departures(), port_.Away(clock_.Now())}; }
 
 private:
     struct Address {
@@ -46,6 +53,9 @@ private:
     std::chrono::milliseconds FirstSlot();
     bool Period();  // false: stop here
     std::optional<Probe::Row> Read(Address& address);
+    std::optional<Probe::Row> Write(Result result);
+    bool Lost();
+    void Forget();  // the device went: nothing started on it counts
     void Start(Address& address);
     std::string TooOld(const Address& address);
     void TooSoon(const Address& address, std::chrono::milliseconds age);
@@ -53,6 +63,7 @@ private:
 
     const Options& options_;
     WatchClock& clock_;
+    LoggerPort& port_;
     RowSink& rows_;
     std::vector<PeriodSink*> sinks_;
     std::ostream& err_;

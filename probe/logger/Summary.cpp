@@ -1,6 +1,7 @@
 #include "probe/logger/Summary.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 #include "sensor/Diagnosis.h"
@@ -44,7 +45,7 @@ bool Summary::AnyReading() const
     return std::any_of(addresses_.begin(), addresses_.end(), [](const Address& a) { return a.readings > 0; });
 }
 
-void Summary::Print(std::ostream& err, std::uint64_t skipped) const
+void Summary::Print(std::ostream& err, const SessionCounts& counts) const
 {
     if (periods_ == 0) {
         err << "ds162x-probe: no period was read on " << port_ << "\n";
@@ -52,8 +53,14 @@ void Summary::Print(std::ostream& err, std::uint64_t skipped) const
     }
     err << "ds162x-probe: " << periods_ << (periods_ == 1 ? " period" : " periods") << " on " << port_ << " from "
         << IsoTime(first_) << " to " << IsoTime(last_);
-    if (skipped)
-        err << ", " << skipped << " skipped";
+    if (counts.skipped)
+        err << ", " << counts.skipped << " skipped";
+    if (counts.departures) {
+        char away[64];
+        std::snprintf(away, sizeof away, ", the adapter away %u %s for %.3f s", counts.departures,
+                      counts.departures == 1 ? "time" : "times", static_cast<double>(counts.away.count()) / 1000.0);
+        err << away;
+    }
     err << "\n";
     for (const Address& a : addresses_) {
         err << "  " << Diagnosis::AddressLabel(a.index) << ": " << a.readings

@@ -2,6 +2,7 @@
 // their span, and per address the readings, the gaps, min, max and mean.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,13 @@
 
 namespace Probe {
 
+// What a session went through besides its readings.
+struct SessionCounts {
+    std::uint64_t skipped = 0;             // slots the schedule gave up
+    unsigned departures = 0;               // times the adapter went away
+    std::chrono::milliseconds away{};      // and for how long in all
+};
+
 class Summary : public PeriodSink {
 public:
     Summary(const std::string& port, const std::vector<std::uint8_t>& addresses);
@@ -17,8 +25,7 @@ public:
     void Take(const std::vector<Row>& rows) override;
     bool Finish(std::ostream&) override { return true; }
 
-    // The summary, with the slots that the schedule gave up.
-    void Print(std::ostream& err, std::uint64_t skipped) const;
+    void Print(std::ostream& err, const SessionCounts& counts) const;
     bool AnyReading() const;
 
 private:

@@ -5,10 +5,10 @@
 #include <utility>
 #include <ostream>
 
-#include "bus/I2C.h"
 #include "probe/files/Csv.h"
 #include "probe/files/Rows.h"
 #include "probe/logger/ChartOutput.h"
+#include "probe/logger/Port.h"
 #include "probe/logger/Session.h"
 #include "probe/logger/Summary.h"
 #include "probe/system/Signals.h"
@@ -102,7 +102,8 @@ int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::
     Outputs outputs(out);
     if (!OpenOutputs(options, clock, outputs, err))
         return kUsageOrPortError;
-    if (!OpenPort(options.port, err)) {
+    LoggerPort port(options.port, err);
+    if (!port.Open()) {
         outputs.file.Discard();
         return kUsageOrPortError;
     }
@@ -111,13 +112,13 @@ int RunWatch(const Options& options, WatchClock& clock, std::ostream& out, std::
     Summary summary(options.port, SelectedAddresses(options));
     std::vector<PeriodSink*> sinks = outputs.Sinks();
     sinks.push_back(&summary);
-    Session session(options, clock, *outputs.rows, sinks, err);
+    Session session(options, clock, port, *outputs.rows, sinks, err);
     // From here to the end a signal ends the session, not the program: the
     // current row is finished, and the summary and the chart still come.
     const Signals::GracefulStop graceful;
     bool ok = WriteHeader(*outputs.rows, err) && session.Run();
-    I2C::ClosePort();
-    summary.Print(err, session.Skipped());
+    port.Close();
+    summary.Print(err, session.Counts());
     for (PeriodSink* sink : sinks)
         ok = sink->Finish(err) && ok;
     if (!ok)
