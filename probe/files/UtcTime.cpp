@@ -49,8 +49,11 @@ std::string ClockText(UtcTime time)
 std::string SecondsText(std::chrono::milliseconds span)
 {
     const auto ms = span.count() < 0 ? -span.count() : span.count();
-    return (span.count() < 0 ? "-" : "") + std::to_string(ms / 1000) + '.' +
-           Digits(static_cast<unsigned>(ms % 1000), 3) + " s";
+    std::string text(span.count() < 0 ? 1 : 0, '-');
+    text += std::to_string(ms / 1000);
+    text += '.';
+    text += Digits(static_cast<unsigned>(ms % 1000), 3);
+    return text + " s";
 }
 
 std::string IsoTime(UtcTime time)
