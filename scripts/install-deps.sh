@@ -6,7 +6,7 @@ set -euo pipefail
 
 what=${1:-test}
 
-packages=(cmake make g++ pkg-config libcli11-dev qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev fonts-dejavu-core librsvg2-bin)
+packages=(cmake make g++ pkg-config libcli11-dev qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev fonts-dejavu-core librsvg2-bin libmosquitto-dev)
 if [[ $what == test ]]; then
   packages+=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,6 +14,7 @@ if [[ $what == test ]]; then
     wine wine64 xvfb xauth x11-utils xdotool openbox trayer dbus-daemon locales sigrok-cli python3
     weston xwayland
     dpkg-dev lintian desktop-file-utils appstream file unzip imagemagick rpm rpm2cpio cpio rpmlint
+    mosquitto mosquitto-clients prometheus
   )
 fi
 

@@ -1,0 +1,53 @@
+// What the logger publishes over MQTT, as topics and payloads; no network.
+//
+//   <prefix>/<port>/<n>             the reading of address n, every period:
+//                                   {"time":"2026-12-23T14:55:01.000Z","celsius":21.500,"status":"ok"}
+//                                   {"time":"...","celsius":null,"status":"gap","reason":"no chip answers"}
+//   <prefix>/<port>/availability    "online" while the logger runs, "offline" after it
+//   <discovery>/sensor/<device>/addr<n>/config
+//                                   Home Assistant's discovery message: one sensor per
+//                                   address, one device per port
+//
+// A port becomes one topic level: "/dev/" is dropped and every character
+// but letters, digits, '-' and '_' becomes '_' ("/dev/ttyUSB0" is ttyUSB0).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "probe/files/Csv.h"
+#include "probe/files/UtcTime.h"
+
+namespace Probe {
+
+inline constexpr char kOnline[] = "online";
+inline constexpr char kOffline[] = "offline";
+
+// The names one logger publishes under.
+struct MqttNames {
+    std::string prefix;     // the topics' first levels, "ds162x/<host name>"
+    std::string port;       // as given on the command line
+    std::string host;       // this computer's name, for the device's name
+    std::string discovery;  // Home Assistant's discovery prefix; empty: none
+};
+
+// text as one topic level or id: see above.
+std::string TopicLevel(std::string_view text);
+
+// text as a JSON string, in double quotes.
+std::string JsonString(std::string_view text);
+
+// Why prefix cannot go before the topics (empty when it can): it must be
+// a topic name without wildcards, and neither begin nor end with '/'.
+std::string CheckTopicPrefix(const std::string& prefix);
+
+std::string StateTopic(const MqttNames& names, std::uint8_t index);
+std::string AvailabilityTopic(const MqttNames& names);
+std::string StatePayload(UtcTime time, const Result& result);
+
+// Home Assistant's discovery topic and config for the sensor at index.
+std::string DiscoveryTopic(const MqttNames& names, std::uint8_t index);
+std::string DiscoveryConfig(const MqttNames& names, std::uint8_t index);
+
+}  // namespace Probe

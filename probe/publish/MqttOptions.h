@@ -1,0 +1,44 @@
+// The logger's MQTT settings, and the few things found out from them before
+// a connection: the broker's host and port, this computer's name, the
+// password.
+#pragma once
+
+#include <string>
+
+namespace Probe {
+
+// Where the password comes from when no file is named.
+inline constexpr char kMqttPasswordVariable[] = "DS162X_MQTT_PASSWORD";
+
+inline constexpr char kDefaultDiscovery[] = "homeassistant";
+
+struct MqttOptions {
+    std::string broker;                     // --mqtt HOST[:PORT]; empty: no MQTT
+    std::string topic;                      // --mqtt-topic; empty: ds162x/<host name>
+    std::string discovery = kDefaultDiscovery;  // --mqtt-discovery PREFIX, or "off"
+    std::string user;                       // --mqtt-user
+    std::string passwordFile;               // --mqtt-password-file
+    std::string caFile;                     // --mqtt-cafile: TLS, trusting this CA
+};
+
+// Settled: the broker's host and port, the prefix, the password.
+struct MqttSettings {
+    std::string host;
+    int port = 0;
+    std::string prefix;
+    std::string discovery;  // empty: none
+    std::string user;
+    std::string password;
+    bool hasPassword = false;
+    std::string caFile;
+};
+
+// The options settled; false with why when they do not go together, the
+// broker's address is not HOST[:PORT] (an IPv6 address in brackets), or
+// the password file cannot be read. The password is never part of why.
+bool SettleMqtt(const MqttOptions& options, MqttSettings& settings, std::string& why);
+
+// This computer's name as the default prefix names it.
+std::string HostName();
+
+}  // namespace Probe
