@@ -8,6 +8,17 @@ endif()
 if(NOT WIN32)
   find_program(THERMO_MOSQUITTO mosquitto PATHS /usr/sbin REQUIRED)
   find_program(THERMO_MOSQUITTO_SUB mosquitto_sub REQUIRED)
-  thermo_test(publish_mqtt_test SOURCES publish_mqtt_test.cpp LIBS thermo_probe thermo_sim)
+  thermo_test(publish_mqtt_test THREADS SOURCES publish_mqtt_test.cpp LIBS thermo_probe thermo_sim)
   target_compile_definitions(publish_mqtt_test PRIVATE THERMO_MOSQUITTO="${THERMO_MOSQUITTO}")
+endif()
+
+# The demo probe's textfile read by promtool, and its MQTT by a real broker
+# and mosquitto_sub: discovery, states, the last will after kill -9, a
+# broker restarted mid-run, a refused password.
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  find_program(THERMO_PYTHON3 python3 REQUIRED)
+  add_test(NAME publish_dashboards
+    COMMAND ${THERMO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/publish_check.py
+            $<TARGET_FILE:ds162x-probe-demo> ${CMAKE_CURRENT_BINARY_DIR}/publish_dashboards)
+  set_tests_properties(publish_dashboards PROPERTIES TIMEOUT 180)
 endif()

@@ -5,6 +5,7 @@
 
 #include "bus/PortList.h"
 #include "probe/Flavour.h"
+#include "probe/cli/PublishOptions.h"
 #include "probe/cli/WatchOptions.h"
 
 namespace Probe {
@@ -15,7 +16,12 @@ const char* const kSynopsis =
     "Usage: ds162x-probe [--address N]... [--vcd FILE] PORT\n"
     "       ds162x-probe --list\n"
     "       ds162x-probe --watch [--interval SECONDS] [--count N] [--output FILE]\n"
-    "                    [--svg FILE] [--address N]... PORT\n"
+#ifdef THERMO_MQTT
+    "                    [--svg FILE] [--prometheus FILE] [--mqtt HOST[:PORT] ...]\n"
+#else
+    "                    [--svg FILE] [--prometheus FILE]\n"
+#endif
+    "                    [--address N]... PORT\n"
     "Looks for DS1621/DS1624 thermometers on a serial-port I2C adapter.\n";
 
 const char* const kExitStatus =
@@ -66,7 +72,7 @@ void Describe(CLI::App& app, Options& o, Given& given)
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one given counts
     app.formatter(std::make_shared<HelpFormatter>());
     app.description(kSynopsis);
-    app.footer(std::string(WatchNotes()) + "\n" + kExitStatus);
+    app.footer(std::string(WatchNotes()) + "\n" + PublishNotes() + "\n" + kExitStatus);
     app.add_option("PORT", given.ports, PortHelp())->type_name("");
     app.add_flag("-l,--list", o.list, "list the serial ports, as the thermometer does,\nwith the device behind each");
     app.add_option("-a,--address", given.addresses,
@@ -78,6 +84,7 @@ void Describe(CLI::App& app, Options& o, Given& given)
     app.add_flag("-h,--help", o.help, "show this text");
     app.add_flag("-V,--version", o.version, "show the version");
     AddWatchOptions(app, o.watch);
+    AddPublishOptions(app, o.watch);
 }
 
 // The words given, into Options: the addresses ascending, each once.
@@ -119,7 +126,7 @@ bool Check(const CLI::App& app, const Options& o, std::string& error)
         error = "'" + o.port + "' is not a port name";
         return false;
     }
-    return CheckWatchOptions(app, o, error);
+    return CheckWatchOptions(app, o, error) && CheckPublishOptions(app, o, error);
 }
 
 }  // namespace

@@ -9,6 +9,17 @@
 
 namespace Probe {
 
+// The logger's MQTT (Linux): --mqtt and the options that go with it.
+inline constexpr char kDefaultDiscovery[] = "homeassistant";
+struct MqttOptions {
+    std::string broker;                          // --mqtt HOST[:PORT]; empty: no MQTT
+    std::string topic;                           // --mqtt-topic; empty: ds162x/<host name>
+    std::string discovery = kDefaultDiscovery;   // --mqtt-discovery PREFIX, or "off"
+    std::string user;                            // --mqtt-user
+    std::string passwordFile;                    // --mqtt-password-file
+    std::string caFile;                          // --mqtt-cafile: TLS, trusting this CA
+};
+
 // Logging: --watch and the options that go with it.
 struct WatchOptions {
     bool on = false;                            // --watch
@@ -16,6 +27,8 @@ struct WatchOptions {
     std::uint64_t count = 0;                    // --count; 0: until stopped
     std::string outputPath;                     // --output; empty: standard output
     std::string svgPath;                        // --svg; empty: no chart
+    std::string prometheusPath;                 // --prometheus; empty: none
+    MqttOptions mqtt;
 };
 
 struct Options {

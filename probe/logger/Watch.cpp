@@ -11,14 +11,17 @@
 #include "probe/logger/Port.h"
 #include "probe/logger/Session.h"
 #include "probe/logger/Summary.h"
+#include "probe/publish/MqttOutput.h"
+#include "probe/publish/PrometheusOutput.h"
 #include "probe/system/Signals.h"
 
 namespace Probe {
 namespace {
 
 // What a session writes besides the summary: the rows (the standard output
-// or --output) and the chart. Every output is opened before anything goes on
-// the bus, so that none fails after the session began.
+// or --output), the chart, the Prometheus textfile and MQTT. Every output is
+// opened before anything goes on the bus, so that none fails after the
+// session began.
 struct Outputs {
     explicit Outputs(std::ostream& out) : standardOutput(out) {}
 
@@ -26,13 +29,17 @@ struct Outputs {
     AppendedRows file;
     RowSink* rows = &standardOutput;
     std::unique_ptr<ChartOutput> chart;
+    std::unique_ptr<PrometheusOutput> prometheus;
+    std::unique_ptr<PeriodSink> mqtt;
 
     // The sinks besides the summary.
     std::vector<PeriodSink*> Sinks() const
     {
         std::vector<PeriodSink*> sinks;
-        if (chart)
-            sinks.push_back(chart.get());
+        for (PeriodSink* sink : {static_cast<PeriodSink*>(chart.get()), static_cast<PeriodSink*>(prometheus.get()),
+                                 mqtt.get()})
+            if (sink)
+                sinks.push_back(sink);
         return sinks;
     }
 };
@@ -53,7 +60,8 @@ bool SameFile(const std::string& a, const std::string& b)
 bool DistinctFiles(const Options& options, std::ostream& err)
 {
     const std::vector<std::pair<const char*, std::string>> files = {
-        {"--output", options.watch.outputPath}, {"--svg", options.watch.svgPath}, {"--vcd", options.vcdPath}};
+        {"--output", options.watch.outputPath}, {"--svg", options.watch.svgPath}, {"--vcd", options.vcdPath},
+        {"--prometheus", options.watch.prometheusPath}};
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = i + 1; j < files.size(); ++j)
             if (!files[i].second.empty() && !files[j].second.empty() && SameFile(files[i].second, files[j].second)) {
@@ -83,6 +91,17 @@ bool OpenOutputs(const Options& options, WatchClock& clock, Outputs& outputs, st
             outputs.file.Discard();
             return false;
         }
+    }
+    if (!w.prometheusPath.empty()) {
+        outputs.prometheus = std::make_unique<PrometheusOutput>(options.port, w.prometheusPath, err);
+        if (!outputs.prometheus->Open()) {
+            outputs.file.Discard();
+            return false;
+        }
+    }
+    if (!OpenMqttOutput(options, err, outputs.mqtt)) {
+        outputs.file.Discard();
+        return false;
     }
     return true;
 }

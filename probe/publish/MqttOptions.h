@@ -1,25 +1,16 @@
-// The logger's MQTT settings, and the few things found out from them before
-// a connection: the broker's host and port, this computer's name, the
+// The logger's MQTT options settled before a connection: the broker's host
+// and port, the topics' prefix (by default after this computer's name), the
 // password.
 #pragma once
 
 #include <string>
 
+#include "probe/cli/Options.h"
+
 namespace Probe {
 
 // Where the password comes from when no file is named.
 inline constexpr char kMqttPasswordVariable[] = "DS162X_MQTT_PASSWORD";
-
-inline constexpr char kDefaultDiscovery[] = "homeassistant";
-
-struct MqttOptions {
-    std::string broker;                     // --mqtt HOST[:PORT]; empty: no MQTT
-    std::string topic;                      // --mqtt-topic; empty: ds162x/<host name>
-    std::string discovery = kDefaultDiscovery;  // --mqtt-discovery PREFIX, or "off"
-    std::string user;                       // --mqtt-user
-    std::string passwordFile;               // --mqtt-password-file
-    std::string caFile;                     // --mqtt-cafile: TLS, trusting this CA
-};
 
 // Settled: the broker's host and port, the prefix, the password.
 struct MqttSettings {

@@ -1,0 +1,72 @@
+#include "probe/publish/MqttOutput.h"
+
+#include <ostream>
+
+#include "probe/publish/MqttPublisher.h"
+
+namespace Probe {
+namespace {
+
+class MqttOutput : public PeriodSink {
+public:
+    MqttOutput(MqttSettings settings, const MqttNames& names, const std::vector<std::uint8_t>& addresses,
+               std::ostream& err)
+        : publisher_(std::move(settings), names, addresses), err_(err)
+    {
+    }
+
+    bool Start()
+    {
+        std::string why;
+        if (publisher_.Start(why))
+            return true;
+        err_ << "ds162x-probe: " << why << "\n";
+        return false;
+    }
+
+    void Take(const std::vector<Row>& rows) override
+    {
+        for (const Row& row : rows)
+            publisher_.Publish(row.time, row.result);
+        for (const std::string& line : publisher_.News())
+            err_ << "ds162x-probe: " << line << "\n";
+    }
+
+    bool Finish(std::ostream& err) override
+    {
+        publisher_.Stop();
+        err << "  MQTT: " << publisher_.Published() << (publisher_.Published() == 1 ? " reading" : " readings")
+            << " published";
+        if (publisher_.Missed())
+            err << ", " << publisher_.Missed() << " not (no connection then)";
+        err << "\n";
+        return true;
+    }
+
+private:
+    MqttPublisher publisher_;
+    std::ostream& err_;
+};
+
+}  // namespace
+
+bool OpenMqttOutput(const Options& options, std::ostream& err, std::unique_ptr<PeriodSink>& output)
+{
+    output.reset();
+    if (options.watch.mqtt.broker.empty())
+        return true;
+    MqttSettings settings;
+    std::string why;
+    if (!SettleMqtt(options.watch.mqtt, settings, why)) {
+        err << "ds162x-probe: " << why << "\n";
+        return false;
+    }
+    const MqttNames names{settings.prefix, options.port, HostName(), settings.discovery};
+    auto mqtt = std::make_unique<MqttOutput>(std::move(settings), names, SelectedAddresses(options), err);
+    if (!mqtt->Start())
+        return false;
+    output = std::move(mqtt);
+    return true;
+}
+
+}  // namespace Probe

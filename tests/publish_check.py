@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""The logger's readings where dashboards read them, checked by the real
+tools: the Prometheus textfile by `promtool check metrics`, MQTT by a real
+mosquitto broker on 127.0.0.1 (a free port) read back with mosquitto_sub.
+All on the demo probe.
+
+    publish_check.py DEMO_PROBE WORKDIR
+"""
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+from datetime import datetime
+
+failures = []
+PASSWORD = "pa55-w0rd-not-to-be-seen"
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Broker:
+    def __init__(self, work, user=None, password=None, tls=()):
+        self.port = free_port()
+        self.config = os.path.join(work, "mosquitto.conf")
+        lines = [f"listener {self.port} 127.0.0.1", "persistence false", "log_dest none", *tls]
+        if user:
+            passwords = os.path.join(work, "passwords")
+            subprocess.run(["mosquitto_passwd", "-b", "-c", passwords, user, password], check=True)
+            lines += ["allow_anonymous false", f"password_file {passwords}"]
+        else:
+            lines += ["allow_anonymous true"]
+        with open(self.config, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        self.process = None
+        self.start()
+
+    def start(self):
+        self.process = subprocess.Popen(["mosquitto", "-c", self.config])
+        for _ in range(500):
+            try:
+                socket.create_connection(("127.0.0.1", self.port), 0.1).close()
+                return
+            except OSError:
+                time.sleep(0.01)
+        raise RuntimeError("mosquitto does not listen")
+
+    def stop(self):
+        if self.process:
+            self.process.terminate()
+            self.process.wait()
+            self.process = None
+
+    def subscribe(self, *more):
+        """mosquitto_sub on everything, a message a line: retained topic payload."""
+        return subprocess.Popen(
+            ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(self.port), "-q", "1", "-t", "#", "-F", "%r %t %p", *more],
+            stdout=subprocess.PIPE, text=True)
+
+    def retained(self):
+        out = subprocess.run(
+            ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(self.port), "-t", "#", "-F", "%t %p",
+             "--retained-only", "-W", "1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+        return dict(line.split(" ", 1) for line in out.splitlines())
+
+
+def messages(subscriber, wait=0.5):
+    time.sleep(wait)
+    subscriber.terminate()
+    out = subscriber.communicate()[0]
+    return [tuple(line.split(" ", 2)) for line in out.splitlines()]
+
+
+def wait_for(predicate, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def probe(demo, args, **kw):
+    return subprocess.Popen([demo, "--watch", *args, "COM1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, **kw)
+
+
+def prometheus(demo, work):
+    path = os.path.join(work, "probe.prom")
+    p = probe(demo, ["--count", "4", "-a", "0", "-a", "2", "--prometheus", path])
+    versions = []
+    while p.poll() is None:
+        if os.path.exists(path):
+            with open(path) as f:
+                text = f.read()
+            if not versions or versions[-1] != text:
+                versions.append(text)
+        time.sleep(0.05)
+    out, err = p.communicate()
+    check(p.returncode == 0, f"prometheus: exit {p.returncode}: {err}")
+    with open(path) as f:
+        versions.append(f.read())
+    check(len(set(versions)) >= 4, f"prometheus: rewritten every period ({len(set(versions))} versions)")
+    for text in set(versions):
+        check(text.endswith("\n") and "ds162x_readings_total" in text, "prometheus: never half-written")
+        run = subprocess.run(["promtool", "check", "metrics"], input=text, text=True, capture_output=True)
+        check(run.returncode == 0 and not run.stdout + run.stderr, f"promtool: {run.stdout}{run.stderr}")
+    last = versions[-1]
+    check('ds162x_readings_total{port="COM1",address="0"} 4\n' in last, "prometheus: four readings at ADDR0")
+    check('ds162x_gaps_total{port="COM1",address="2"} 4\n' in last, "prometheus: four gaps at ADDR2")
+    check('ds162x_reading_ok{port="COM1",address="2"} 0\n' in last, "prometheus: ADDR2 not ok")
+    check(sorted(os.listdir(work)) == ["probe.prom"], f"prometheus: nothing else left: {os.listdir(work)}")
+
+    # The refusals, before anything goes on the bus.
+    os.symlink("probe.prom", os.path.join(work, "link.prom"))
+    os.mkdir(os.path.join(work, "dir.prom"))
+    for target, more, why in [("link.prom", [], "not a regular file"), ("dir.prom", [], "Is a directory"),
+                              ("rows.csv", ["--output", os.path.join(work, "rows.csv")], "name the same file")]:
+        p = probe(demo, ["--count", "1", "-a", "0", "--prometheus", os.path.join(work, target), *more])
+        out, err = p.communicate()
+        check(p.returncode == 2 and why in err and "ok" not in out, f"refused {target}: {p.returncode} {err}")
+    check(not os.path.exists(os.path.join(work, "rows.csv")), "refused: the rows' new file is gone again")
+
+
+def mqtt_session(demo, work):
+    broker = Broker(work)
+    subscriber = broker.subscribe()
+    time.sleep(0.3)
+    p = probe(demo, ["--count", "3", "-a", "0", "-a", "2", "--mqtt", f"127.0.0.1:{broker.port}",
+                     "--mqtt-topic", "lab/bench"])
+    out, err = p.communicate()
+    check(p.returncode == 0, f"mqtt: exit {p.returncode}: {err}")
+    check("MQTT: 6 readings published" in err, f"mqtt: summary: {err}")
+    got = messages(subscriber)
+    topics = [t for _, t, _ in got]
+    for index, name in ((0, "ADDR0 (0x48)"), (2, "ADDR2 (0x4A)")):
+        configs = [json.loads(m) for _, t, m in got if t == f"homeassistant/sensor/lab_bench_COM1/addr{index}/config"]
+        check(len(configs) == 1, f"mqtt: one discovery config for ADDR{index}: {topics}")
+        for c in configs:
+            check(c["device_class"] == "temperature" and c["unit_of_measurement"] == "\u00b0C", f"config {c}")
+            check(c["state_topic"] == f"lab/bench/COM1/{index}", f"config state topic {c}")
+            check(c["availability_topic"] == "lab/bench/COM1/availability", f"config availability {c}")
+            check(c["unique_id"] == f"lab_bench_COM1_{index}" and c["name"] == name, f"config ids {c}")
+            check(c["device"]["identifiers"] == ["lab_bench_COM1"], f"config device {c}")
+        states = [json.loads(m) for _, t, m in got if t == f"lab/bench/COM1/{index}"]
+        rows = [line.split(",") for line in out.splitlines()[1:] if line.split(",")[2] == str(index)]
+        check([s["time"] for s in states] == [r[0] for r in rows], f"mqtt: ADDR{index} states in order: {states}")
+        for s, r in zip(states, rows):
+            if r[4] == "ok":
+                check(s["status"] == "ok" and f"{s['celsius']:.3f}" == r[3] and "reason" not in s, f"state {s}")
+            else:
+                check(s["status"] == "gap" and s["celsius"] is None and s["reason"] == r[4], f"state {s}")
+    availability = [m for _, t, m in got if t == "lab/bench/COM1/availability"]
+    check(availability == ["online", "offline"], f"mqtt: availability {availability}")
+    retained = broker.retained()
+    check(retained.get("lab/bench/COM1/availability") == "offline", f"retained availability {retained}")
+    check(json.loads(retained.get("lab/bench/COM1/2", "{}")).get("status") == "gap", f"retained state {retained}")
+    check("homeassistant/sensor/lab_bench_COM1/addr0/config" in retained, "retained discovery")
+
+    # Killed: the broker gives the last will.
+    p = probe(demo, ["-a", "0", "--mqtt", f"127.0.0.1:{broker.port}", "--mqtt-topic", "lab/bench"])
+    check(wait_for(lambda: broker.retained().get("lab/bench/COM1/availability") == "online", 10), "online")
+    p.send_signal(signal.SIGKILL)
+    p.wait()
+    check(wait_for(lambda: broker.retained().get("lab/bench/COM1/availability") == "offline", 10), "last will")
+    broker.stop()
+
+
+def broker_restart(demo, work):
+    broker = Broker(work)
+    rows = os.path.join(work, "restart.csv")
+    p = probe(demo, ["--count", "12", "-a", "0", "--output", rows, "--mqtt", f"127.0.0.1:{broker.port}"])
+    time.sleep(4)
+    broker.stop()
+    time.sleep(2)
+    broker.start()
+    subscriber = broker.subscribe("-R")  # from now on, nothing retained from before
+    out, err = p.communicate()
+    check(p.returncode == 0, f"restart: exit {p.returncode}: {err}")
+    with open(rows) as f:
+        times = [line.split(",")[0] for line in f.read().splitlines()[1:]]
+    stamps = [datetime.strptime(t, "%Y-%m-%dT%H:%M:%S.%fZ").timestamp() for t in times]
+    check(len(times) == 12 and all(abs(b - a - 1) < 0.2 for a, b in zip(stamps, stamps[1:])),
+          f"restart: every period in its slot: {times}")
+    check("late" not in err, f"restart: no period late: {err}")
+    check(err.count("lost the MQTT broker") == 1 and err.count("is there again") == 1, f"restart: said once: {err}")
+    states = [json.loads(m)["time"] for _, t, m in messages(subscriber) if t.endswith("/COM1/0")]
+    check(states and set(states) <= set(times[-len(states):]) and states == sorted(states),
+          f"restart: publishing resumed with fresh readings only: {states} of {times}")
+    broker.stop()
+
+
+def password(demo, work):
+    broker = Broker(work, "logger", PASSWORD)
+    secret = os.path.join(work, "secret")
+    with open(secret, "w") as f:
+        f.write(PASSWORD + "\n")
+    rows, prom = os.path.join(work, "pw.csv"), os.path.join(work, "pw.prom")
+    common = ["-a", "0", "--output", rows, "--prometheus", prom, "--mqtt", f"127.0.0.1:{broker.port}",
+              "--mqtt-user", "logger"]
+    subscriber = broker.subscribe("-u", "logger", "-P", PASSWORD)
+    p = probe(demo, ["--count", "3", *common, "--mqtt-password-file", secret])
+    time.sleep(1.5)
+    with open(f"/proc/{p.pid}/cmdline", "rb") as f:
+        check(PASSWORD.encode() not in f.read(), "password: not in the process list")
+    out, err = p.communicate()
+    check(p.returncode == 0 and "MQTT: 3 readings published" in err, f"password: accepted: {err}")
+    check(len([1 for _, t, _ in messages(subscriber) if t.endswith("/COM1/0")]) == 3, "password: states arrive")
+
+    env = dict(os.environ, DS162X_MQTT_PASSWORD="wrong-" + PASSWORD)
+    p = probe(demo, ["--count", "4", *common], env=env)
+    out, err = p.communicate()
+    check(p.returncode == 0, f"refused: the rows go on: exit {p.returncode}")
+    check(err.count("refused the connection (not authorised)") == 1, f"refused: said once: {err}")
+    check("MQTT: 0 readings published, 4 not" in err, f"refused: none published: {err}")
+    for name in os.listdir(work):
+        if name not in ("secret", "passwords"):
+            with open(os.path.join(work, name), "rb") as f:
+                check(PASSWORD.encode() not in f.read(), f"password: not in {name}")
+    check(PASSWORD not in out + err, "password: not in the output")
+    broker.stop()
+
+
+def openssl(*args):
+    subprocess.run(["openssl", *args], check=True, capture_output=True)
+
+
+def tls(demo, work):
+    """A CA of the test's own, a broker certificate it signed for 127.0.0.1, and
+    another CA that signed nothing."""
+    at = lambda name: os.path.join(work, name)
+    for ca in ("ca", "other"):
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", at(ca + ".key"), "-out", at(ca + ".crt"),
+                "-days", "2", "-subj", "/CN=" + ca)
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", at("broker.key"), "-out", at("broker.csr"),
+            "-subj", "/CN=127.0.0.1")
+    with open(at("ext"), "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1\n")
+    openssl("x509", "-req", "-in", at("broker.csr"), "-CA", at("ca.crt"), "-CAkey", at("ca.key"),
+            "-CAcreateserial", "-out", at("broker.crt"), "-days", "2", "-extfile", at("ext"))
+    os.chmod(at("broker.key"), 0o644)  # the broker reads it after giving up root
+    broker = Broker(work, tls=[f"cafile {at('ca.crt')}", f"certfile {at('broker.crt')}",
+                               f"keyfile {at('broker.key')}"])
+    for ca, published, said in (("ca.crt", "MQTT: 2 readings published\n", ""),
+                                ("other.crt", "MQTT: 0 readings published, 2 not", "certificate verify failed")):
+        p = probe(demo, ["--count", "2", "-a", "0", "--mqtt", f"127.0.0.1:{broker.port}", "--mqtt-cafile", at(ca)])
+        out, err = p.communicate()
+        check(p.returncode == 0 and published in err, f"tls with {ca}: {err}")
+        check(err.count("failed: ") == (1 if said else 0) and said in err, f"tls with {ca} says why: {err}")
+    broker.stop()
+
+
+def main():
+    demo, work = sys.argv[1], sys.argv[2]
+    for part in (prometheus, mqtt_session, broker_restart, password, tls):
+        directory = os.path.join(work, part.__name__)
+        shutil.rmtree(directory, ignore_errors=True)
+        os.makedirs(directory)
+        part(demo, directory)
+    print(f"{len(failures)} failed" if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
