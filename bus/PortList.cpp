@@ -1,5 +1,6 @@
 // The parts of the port list that every system shares: the fixed first four,
-// the COM name numbers and the finder of a simulated machine. Found,
+// the COM name numbers, the words for a driver's CTS, what may be shown of
+// a device's own text, and the finder of a simulated machine. Found,
 // DevicePath and IsPortName are per system.
 #include "bus/PortList.h"
 
@@ -33,6 +34,67 @@ Finder UseFinder(Finder replacement)
     return std::exchange(finder, replacement);
 }
 
+const char* CtsWords(Cts cts)
+{
+    switch (cts) {
+    case Cts::OnRequest: return "CTS read on request";
+    case Cts::Cached: return "CTS reported late (cached)";
+    case Cts::Never: return "never reports CTS";
+    default: return "CTS not known";
+    }
+}
+
+namespace {
+
+// The length of the UTF-8 sequence that starts text at i, 0 when none does
+// there. The C1 controls (U+0080..U+009F) count as none: terminals obey
+// them as they do the ASCII ones.
+std::size_t Utf8Length(const std::string& text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (n == 0 || lead > 0xF4 || i + n > text.size())
+        return 0;
+    unsigned code = lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    const unsigned least[] = {0, 0, 0xA0, 0x800, 0x10000};  // shortest form, no C1
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code >= least[n] && code <= 0x10FFFF && !surrogate ? n : 0;
+}
+
+}  // namespace
+
+std::string Printable(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            shown += text[i++];
+        } else if (const std::size_t n = c >= 0x80 ? Utf8Length(text, i) : 0) {
+            shown.append(text, i, n);
+            i += n;
+        } else {
+            shown += '?';
+            ++i;
+        }
+    }
+    return shown;
+}
+
+Port Find(const std::string& name)
+{
+    for (Port& port : Listed())
+        if (port.name == name)
+            return std::move(port);
+    return {name, DevicePath(name), "", "", Cts::Unknown};
+}
+
 int ComNumber(const std::string& name)
 {
     if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
@@ -51,10 +113,10 @@ std::vector<Port> Listed()
     std::vector<Port> found = Ports();
     std::vector<Port> listed;
     for (const char* name : {"COM1", "COM2", "COM3", "COM4"}) {
-        Port fixed{name, DevicePath(name), ""};
+        Port fixed{name, DevicePath(name), "", "", Cts::Unknown};
         for (const Port& port : found)
             if (port.name == fixed.name)
-                fixed.about = port.about;
+                fixed = port;
         listed.push_back(fixed);
     }
     for (Port& port : BeyondTheFixedFour(std::move(found)))

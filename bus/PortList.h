@@ -6,16 +6,51 @@
 // PortListWin32.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace PortList {
 
-struct Port {
-    std::string name;   // as listed and as the programs take it: "COM1", "ttyUSB0", "COM10"
-    std::string path;   // what opening the name opens: "/dev/ttyUSB0", "\\.\COM10"
-    std::string about;  // what the system says is behind it ("" when it says nothing)
+// What a port's driver does when asked for the modem status, as far as is
+// known of it: the bus reads SDA through CTS, so this decides whether it
+// can work at all.
+enum class Cts : std::uint8_t {
+    Unknown,    // nothing known of the driver
+    OnRequest,  // asks the hardware on every query: each sample is current
+    Cached,     // answers from a status the adapter sends when it likes: a
+                // sample taken right after a line change may be stale
+    Never,      // always says CTS is on: SDA always reads 1
 };
+
+struct Port {
+    std::string name;    // as listed and as the programs take it: "COM1", "ttyUSB0", "COM10"
+    std::string path;    // what opening the name opens: "/dev/ttyUSB0", "\\.\COM10"
+    std::string about;   // what the system says is behind it ("" when it says nothing)
+    std::string driver;  // the driver serving it: "ftdi_sio", "8250", "FTDI" ("" when unknown)
+    Cts cts = Cts::Unknown;
+};
+
+// A driver the system names, and what is known of its CTS. Each system has
+// its table (PortListPosix.cpp, PortListWin32.cpp).
+struct KnownDriver {
+    const char* name;
+    Cts cts;
+};
+
+// What the driver's CTS is, in a few words for the port list:
+// "CTS read on request", "CTS reported late (cached)", "never reports CTS",
+// "CTS not known".
+const char* CtsWords(Cts cts);
+
+// The text as it may go to a terminal or a window: every control character
+// and every byte that is not part of valid UTF-8 becomes '?'. What the
+// system says of a device comes from the device itself.
+std::string Printable(const std::string& text);
+
+// The port that Listed() shows under name, or one with only its name and
+// device when it shows none.
+Port Find(const std::string& name);
 
 // Every serial port the system's device information shows, named as the
 // programs take it, in list order: on Linux "COM1".."COM4" for ttyS0..ttyS3,

@@ -4,11 +4,17 @@
 #include "bus/PortList.h"
 #include "bus/PortListPosix.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -40,31 +46,51 @@ bool Parse(const std::string& name, int& kind, long& number)
     return false;
 }
 
+// Each attribute is read with care, as the tree may not be the kernel's
+// own: regular files only, opened without waiting (a FIFO would hang a
+// blocking open), and no more than kMaxAttribute bytes of each.
+constexpr std::size_t kMaxAttribute = 4096;
+
 std::string FirstLine(const fs::path& file)
 {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return "";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    char text[kMaxAttribute];
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    std::string line(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    line.erase(std::min(line.find('\n'), line.size()));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
         line.pop_back();
     return line;
 }
 
-// A number attribute ("4", "0x3F8"); -1 when there is none.
-long Number(const fs::path& file)
+// A number attribute ("4", "0x3F8"), as the kernel writes them: decimal, or
+// hexadecimal after 0x. Nothing when there is none or it does not parse
+// (a sign, a stray character, more than 64 bits).
+std::optional<std::uint64_t> Number(const fs::path& file)
 {
     const std::string text = FirstLine(file);
-    if (text.empty())
-        return -1;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 0);
-    return *end == '\0' ? value : -1;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* first = text.data() + (hex ? 2 : 0);
+    const char* last = text.data() + text.size();
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+    if (text.empty() || error != std::errc() || end != last)
+        return std::nullopt;
+    return value;
 }
 
-std::string Hex(long value)
+std::string Hex(std::uint64_t value)
 {
     char text[24];
-    std::snprintf(text, sizeof text, "0x%lX", value);
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
     return text;
 }
 
@@ -72,40 +98,81 @@ std::string Hex(long value)
 // them placeholders with no UART behind them, and each has a device. The
 // serial core shows the port's UART type as `type` (TIOCGSERIAL's type:
 // 0, PORT_UNKNOWN, for a placeholder) and its address as `port` (I/O) or
-// `iomem_base` (memory-mapped). A real port has a type and an address.
+// `iomem_base` (memory-mapped). A real port has a type and an address; an
+// attribute that is missing or does not parse counts as none.
 bool HasUart(const fs::path& tty, std::string& about)
 {
-    const long type = Number(tty / "type");
-    const long port = Number(tty / "port");
-    const long memory = Number(tty / "iomem_base");
-    if (type == 0)
+    const auto type = Number(tty / "type");
+    const auto port = Number(tty / "port");
+    const auto memory = Number(tty / "iomem_base");
+    if (!type || *type == 0)
         return false;
-    if (port <= 0 && memory <= 0 && (port == 0 || memory == 0))
-        return false;  // an address of 0: nothing there
-    if (port > 0)
-        about = "UART at I/O port " + Hex(port);
-    else if (memory > 0)
-        about = "UART at memory " + Hex(memory);
-    return true;
+    if (port && *port > 0)
+        about = "UART at I/O port " + Hex(*port);
+    else if (memory && *memory > 0)
+        about = "UART at memory " + Hex(*memory);
+    return !about.empty();
+}
+
+// What is known of the drivers that serve USB serial adapters on Linux,
+// read from their sources: tiocmget either asks the adapter over USB, or
+// answers from the status its interrupt endpoint last sent.
+const KnownDriver kDrivers[] = {
+    {"8250", Cts::OnRequest},        // ttyS: reads the UART's modem status register
+    {"ftdi_sio", Cts::OnRequest},    // FTDI: a control request per query
+    {"cp210x", Cts::OnRequest},      // Silicon Labs: a control request per query
+    {"ch341-uart", Cts::Cached},     // WCH CH340/CH341: the last interrupt's status
+    {"pl2303", Cts::Cached},         // Prolific: the last interrupt's status
+    {"cdc_acm", Cts::Never},         // USB modem class: CTS always set
+};
+
+Cts CtsOf(const std::string& driver)
+{
+    for (const KnownDriver& known : kDrivers)
+        if (driver == known.name)
+            return known.cts;
+    return Cts::Unknown;
 }
 
 // What a USB serial device says of itself: its product string (from the USB
 // device, a few levels up) and the kernel driver that serves it.
-std::string UsbAbout(const fs::path& tty)
+std::string UsbAbout(const fs::path& tty, std::string& driver)
 {
     std::error_code ec;
-    std::string product, driver;
+    std::string product;
     const fs::path link = fs::read_symlink(tty / "device" / "driver", ec);
     if (!ec)
-        driver = link.filename().string();
+        driver = Printable(link.filename().string());
     fs::path dir = fs::canonical(tty / "device", ec);
     for (int up = 0; !ec && up < 4 && product.empty() && dir.has_relative_path(); ++up) {
-        product = FirstLine(dir / "product");
+        product = Printable(FirstLine(dir / "product"));
         dir = dir.parent_path();
     }
     if (!product.empty() && !driver.empty())
         return product + ", " + driver;
     return product.empty() ? driver : product;
+}
+
+// The port of the tty in the list, or false when it is no port the list
+// takes.
+bool Describe(const fs::path& tty, int kind, long number, Port& port)
+{
+    const std::string name = tty.filename().string();
+    std::error_code linkError;
+    if (!fs::exists(tty / "device", linkError))
+        return false;
+    // ttyS0..ttyS3 are COM1..COM4, which head the list anyway.
+    const bool fixed = kind == kSerial8250 && number < 4;
+    port = {fixed ? "COM" + std::to_string(number + 1) : name, "/dev/" + name, "", "", Cts::Unknown};
+    if (kind == kSerial8250) {
+        if (!HasUart(tty, port.about))
+            return false;
+        port.driver = "8250";
+    } else {
+        port.about = UsbAbout(tty, port.driver);
+    }
+    port.cts = CtsOf(port.driver);
+    return true;
 }
 
 }  // namespace
@@ -130,23 +197,14 @@ std::vector<Port> Found()
     std::error_code ec;
     for (fs::directory_iterator it(fs::path(sysfsRoot) / "class" / "tty", ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::string name = it->path().filename().string();
         int kind = 0;
         long number = 0;
-        std::error_code linkError;
-        if (!Parse(name, kind, number) || !fs::exists(it->path() / "device", linkError))
+        Port port;
+        if (!Parse(it->path().filename().string(), kind, number) ||
+            !Describe(it->path(), kind, number, port))
             continue;
-        std::string about;
-        if (kind == kSerial8250) {
-            if (!HasUart(it->path(), about))
-                continue;
-        } else {
-            about = UsbAbout(it->path());
-        }
-        // ttyS0..ttyS3 are COM1..COM4, which head the list anyway.
         const bool fixed = kind == kSerial8250 && number < 4;
-        const std::string listed = fixed ? "COM" + std::to_string(number + 1) : name;
-        entries.push_back({fixed ? -1 : kind, number, {listed, "/dev/" + name, about}});
+        entries.push_back({fixed ? -1 : kind, number, std::move(port)});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.kind != b.kind ? a.kind < b.kind : a.number < b.number;

@@ -15,6 +15,34 @@ namespace {
 const Calls kSystem{::RegOpenKeyExA, ::RegEnumValueA, ::RegCloseKey};
 Calls calls = kSystem;
 
+// The drivers that name their devices in the serial-comm map after
+// themselves, by the device name's stem (\Device\VCP0: FTDI's). CDC-ACM
+// has no way to carry CTS from the device at all; of the others Windows
+// says nothing that tells how fresh their CTS is.
+struct NamedDriver {
+    const char* stem;
+    KnownDriver driver;
+};
+const NamedDriver kDrivers[] = {
+    {"\\Device\\Serial", {"serial", Cts::OnRequest}},      // the system's UART driver
+    {"\\Device\\VCP", {"FTDI", Cts::Unknown}},
+    {"\\Device\\Silabser", {"Silicon Labs", Cts::Unknown}},
+    {"\\Device\\ProlificSerial", {"Prolific", Cts::Unknown}},
+    {"\\Device\\USBSER", {"usbser (CDC-ACM)", Cts::Never}},  // the system's CDC-ACM driver
+};
+
+// The known driver whose stem the device name is, followed by digits only.
+const KnownDriver* DriverOf(const std::string& device)
+{
+    for (const NamedDriver& named : kDrivers) {
+        const std::string stem = named.stem;
+        if (device.size() > stem.size() && device.compare(0, stem.size(), stem) == 0 &&
+            device.find_first_not_of("0123456789", stem.size()) == std::string::npos)
+            return &named.driver;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const Calls& SystemCalls() { return kSystem; }
@@ -56,7 +84,10 @@ std::vector<Port> Found()
                                       [n](const auto& entry) { return entry.first == n; });
         if (n == 0 || seen)
             continue;
-        found.push_back({n, {name, DevicePath(name), std::string(device, std::min<DWORD>(deviceLength, sizeof device))}});
+        const std::string about(device, std::min<DWORD>(deviceLength, sizeof device));
+        const KnownDriver* driver = Win32::DriverOf(about);
+        found.push_back({n, {name, DevicePath(name), Printable(about), driver ? driver->name : "",
+                             driver ? driver->cts : Cts::Unknown}});
     }
     calls.RegCloseKey(key);
 
@@ -76,7 +107,8 @@ std::string DevicePath(const std::string& name)
 
 bool IsPortName(const std::string& name)
 {
-    return ComNumber(name) > 0 || (name.size() > 4 && name.compare(0, 4, "\\\\.\\") == 0);
+    const bool deviceNamespace = name.size() > 4 && name.compare(0, 4, "\\\\.\\") == 0;
+    return ComNumber(deviceNamespace ? name.substr(4) : name) > 0;
 }
 
 }  // namespace PortList

@@ -73,6 +73,10 @@ public:
         std::ofstream(path) << text << "\n";
     }
 
+    // Where a file of the tree is, for a test that makes one of its own
+    // kind there (a FIFO, a huge file).
+    std::filesystem::path PathOf(const std::string& file) const { return root_ / file; }
+
     // An 8250-type port: type 0 and no address for a placeholder.
     void AddSerial8250(const std::string& name, const std::string& hardware, int type,
                        const std::string& port, const std::string& iomem = "0x0")

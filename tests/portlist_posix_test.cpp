@@ -2,8 +2,12 @@
 // order, under which names, and which device each name opens.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,7 +80,7 @@ TEST(PortListPosix, OrdersByKindThenNumberAndSkipsWhatIsNoPort)
     sys.AddSerial8250("ttyS12", "pci/0000:03:00.0", 4, "0x0", "0xFE000000");  // memory-mapped
     sys.AddSerial8250("ttyS4", "pci/0000:03:00.1", 4, "0xD000");
     sys.AddTty("ttyUSB3", "");        // no device behind it
-    sys.AddTty("ttyS6", "isa/ttyS6", {});  // no serial-core attributes: the device decides
+    sys.AddTty("ttyS6", "isa/ttyS6", {});  // no serial-core attributes: no UART known
     sys.AddSerial8250("ttyS7", "platform/x", 4, "0x0", "0x0");  // a type but no address
     sys.AddSerial8250("ttyS9", "platform/serial8250/y", 0, "0x2E8");  // an address, no UART
     sys.AddTty("ttyUSB01", "usb/x01");
@@ -84,7 +88,80 @@ TEST(PortListPosix, OrdersByKindThenNumberAndSkipsWhatIsNoPort)
     sys.AddTty("ttyAMA0", "amba/ttyAMA0");
     EXPECT_EQ(Names(Beyond()),
               (std::vector<std::string>{"ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1",
-                                        "ttyS4", "ttyS6", "ttyS12"}));
+                                        "ttyS4", "ttyS12"}));
+}
+
+// Each port's driver, from the device's `driver` link (8250 for a ttyS with
+// a UART), and what the driver does with CTS.
+TEST(PortListPosix, EachPortNamesItsDriverAndWhatItDoesWithCts)
+{
+    FakeSysfs sys;
+    sys.AddSerial8250("ttyS0", "pnp0/00:01", 4, "0x3F8");
+    sys.AddSerial8250("ttyS3", "pnp0/00:04", 4, "0x2E8");  // COM4, found: listed once
+    const struct {
+        const char* tty;
+        const char* driver;
+        PortList::Cts cts;
+    } usb[] = {
+        {"ttyUSB0", "ftdi_sio", PortList::Cts::OnRequest},
+        {"ttyUSB1", "cp210x", PortList::Cts::OnRequest},
+        {"ttyUSB2", "ch341-uart", PortList::Cts::Cached},
+        {"ttyUSB3", "pl2303", PortList::Cts::Cached},
+        {"ttyUSB4", "mos7840", PortList::Cts::Unknown},
+        {"ttyACM0", "cdc_acm", PortList::Cts::Never},
+    };
+    for (const auto& u : usb)
+        sys.AddTty(u.tty, std::string("usb1/") + u.tty, {}, u.driver);
+
+    const auto listed = PortList::Listed();
+    ASSERT_EQ(Names(listed), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "ttyUSB0",
+                                                       "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyUSB4",
+                                                       "ttyACM0"}));
+    EXPECT_EQ(listed[0].driver, "8250");
+    EXPECT_EQ(listed[0].cts, PortList::Cts::OnRequest);
+    EXPECT_EQ(listed[1].driver, "") << "COM2: nothing found";
+    EXPECT_EQ(listed[1].cts, PortList::Cts::Unknown);
+    EXPECT_EQ(listed[3].about, "UART at I/O port 0x2E8");
+    for (std::size_t i = 0; i < std::size(usb); ++i) {
+        EXPECT_EQ(listed[4 + i].driver, usb[i].driver);
+        EXPECT_EQ(listed[4 + i].cts, usb[i].cts) << usb[i].driver;
+    }
+    EXPECT_EQ(PortList::Find("ttyUSB2").driver, "ch341-uart");
+    EXPECT_EQ(PortList::Find("ttyUSB9").path, "/dev/ttyUSB9") << "not there: its name and device";
+    EXPECT_EQ(PortList::Find("ttyUSB9").cts, PortList::Cts::Unknown);
+}
+
+// A tree that is not the kernel's own (a container's, a test's, a device's
+// strings): nothing in it may hang the list, make it grow without bound, or
+// reach the terminal as a control sequence.
+TEST(PortListPosix, HostileEntriesNeitherHangNorGrowNorPrintControlCharacters)
+{
+    FakeSysfs sys;
+    sys.AddTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0", {}, "ftdi_sio");
+    ASSERT_EQ(mkfifo(sys.PathOf("devices/usb1/1-1/1-1:1.0/product").c_str(), 0644), 0);
+    sys.AddTty("ttyUSB1", "usb1/1-2/1-2:1.0/ttyUSB1", {}, "cp210x");
+    std::ofstream(sys.PathOf("devices/usb1/1-2/product")) << std::string(1 << 20, 'A');
+    sys.AddTty("ttyUSB2", "usb1/1-3/1-3:1.0/ttyUSB2", {}, "pl2303");
+    sys.Write("devices/usb1/1-3/product", "\x1b]0;owned\x07USB\x9b" "2J\xc2\x9b" "1m-Serial \xc3\xa9");
+    sys.AddTty("ttyUSB3", "usb1/1-4/1-4:1.0/ttyUSB3", {}, "evil\x1b[2J");
+    sys.AddSerial8250("ttyS4", "pci/a", 4, "0x1FFFFFFFFFFFFFFFFF");  // overflows
+    sys.AddSerial8250("ttyS5", "pci/b", 4, "-0x3F8");
+    sys.AddSerial8250("ttyS6", "pci/c", 4, "0x3F8 junk");
+    sys.AddTty("ttyS7", "pci/d", {{"port", "0xD000"}});  // an address, no type
+    sys.AddTty("ttyS8", "pci/e", {{"type", "4"}});       // a type, no address
+    sys.AddTty("ttyS9", "pci/f", {{"port", "0xD100"}});
+    ASSERT_EQ(mkfifo(sys.PathOf("devices/pci/f/tty/ttyS9/type").c_str(), 0644), 0);
+    sys.AddSerial8250("ttyS10", "pci/g", 4, "0xD200");  // the one real UART among them
+
+    const auto listed = PortList::Listed();  // returns: nothing blocked
+    ASSERT_EQ(Names(listed), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "ttyUSB0",
+                                                       "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyS10"}));
+    EXPECT_EQ(listed[4].about, "ftdi_sio") << "a FIFO is no attribute";
+    EXPECT_LE(listed[5].about.size(), 4096u + 8u) << "read no further than a few KiB";
+    EXPECT_EQ(listed[5].about.substr(0, 4), "AAAA");
+    EXPECT_EQ(listed[6].about, "?]0;owned?USB?2J??1m-Serial \xc3\xa9, pl2303");
+    EXPECT_EQ(listed[7].driver, "evil?[2J");
+    EXPECT_EQ(listed[8].about, "UART at I/O port 0xD200");
 }
 
 TEST(PortListPosix, ANewAdapterShowsOnTheNextLookAndNoTreeMeansTheFixedFour)

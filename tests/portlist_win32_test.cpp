@@ -60,6 +60,39 @@ TEST(PortListWin32, ListsTheMapsPortsFromCom5OnByNumber)
     EXPECT_EQ(FakeSerialComm::Opened(), FakeSerialComm::Closed()) << "every key opened is closed";
 }
 
+// The driver as the device name shows it, and what it does with CTS: only
+// the system's own UART driver and its CDC-ACM driver are known. COM4 among
+// the system's ports is listed once, at its place.
+TEST(PortListWin32, EachPortNamesItsDriverWhereTheDeviceNameShowsIt)
+{
+    FakeSerialComm map{
+        {"\\Device\\Serial0", "COM1"},
+        {"\\Device\\Serial3", "COM4"},
+        {"\\Device\\VCP0", "COM5"},
+        {"\\Device\\Silabser0", "COM6"},
+        {"\\Device\\ProlificSerial12", "COM7"},
+        {"\\Device\\USBSER000", "COM8"},
+        {"\\Device\\Odd\x1b[2J", "COM9"},
+        {"\\Device\\VCPX", "COM11"},
+    };
+    const auto listed = PortList::Listed();
+    ASSERT_EQ(Names(listed), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
+                                                       "COM7", "COM8", "COM9", "COM11"}));
+    using PortList::Cts;
+    const std::vector<std::pair<std::string, Cts>> drivers = {
+        {"serial", Cts::OnRequest}, {"", Cts::Unknown}, {"", Cts::Unknown},
+        {"serial", Cts::OnRequest}, {"FTDI", Cts::Unknown}, {"Silicon Labs", Cts::Unknown},
+        {"Prolific", Cts::Unknown}, {"usbser (CDC-ACM)", Cts::Never}, {"", Cts::Unknown},
+        {"", Cts::Unknown},
+    };
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].driver, drivers[i].first) << listed[i].name;
+        EXPECT_EQ(listed[i].cts, drivers[i].second) << listed[i].name;
+    }
+    EXPECT_EQ(listed[8].about, "\\Device\\Odd?[2J") << "no control character is shown";
+    EXPECT_EQ(PortList::Find("COM8").cts, Cts::Never);
+}
+
 TEST(PortListWin32, NoMapMeansTheFixedFour)
 {
     FakeSerialComm map{{"\\Device\\VCP0", "COM5"}};
@@ -80,7 +113,8 @@ TEST(PortListWin32, NamesOpenTheirDevicesAndThePortNamesTheProgramsTake)
 
     for (const char* name : {"COM1", "COM9", "COM10", "COM256", "\\\\.\\COM10"})
         EXPECT_TRUE(PortList::IsPortName(name)) << name;
-    for (const char* name : {"", "COM0", "COM257", "COM010", "com1", "ttyUSB0", "/dev/ttyS0", "\\\\.\\"})
+    for (const char* name : {"", "COM0", "COM257", "COM010", "com1", "ttyUSB0", "/dev/ttyS0", "\\\\.\\",
+                             "\\\\.\\PhysicalDrive0", "\\\\.\\pipe\\x", "\\\\.\\COM0", "\\\\.\\COM3:"})
         EXPECT_FALSE(PortList::IsPortName(name)) << name;
 }
 

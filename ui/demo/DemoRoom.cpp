@@ -26,8 +26,10 @@ constexpr char kUsbPort[] = "ttyUSB0";
 
 std::vector<PortList::Port> DemoPorts()
 {
-    return {{"COM1", SerialLines::DeviceOf("COM1"), "simulated adapter"},
-            {kUsbPort, SerialLines::DeviceOf(kUsbPort), "simulated USB-serial adapter"}};
+    using PortList::Cts;
+    return {{"COM1", SerialLines::DeviceOf("COM1"), "simulated adapter", "simulated", Cts::OnRequest},
+            {kUsbPort, SerialLines::DeviceOf(kUsbPort), "simulated USB-serial adapter", "simulated",
+             Cts::OnRequest}};
 }
 
 struct DemoRoom {
