@@ -38,6 +38,7 @@ enum class OpenFault : std::uint8_t {
     NoSuchPort,  // no such device (never there, or unplugged)
     NoAccess,    // the user may not open it
     InUse,       // another program holds it
+    NotSerialPort,  // something else (a file, a console): refused unopened or unused
     Other,
 };
 struct OpenFailure {

@@ -1,33 +1,77 @@
 // Modem-control lines through the POSIX tty ioctls.
 //
+// Only a serial port is opened: the name must lead (links such as
+// /dev/serial/by-id/... are followed) to a character device under /dev
+// that is a terminal, and neither a virtual console, /dev/tty,
+// /dev/console nor the program's own terminal. Anything else is refused as
+// OpenFault::NotSerialPort before a line could change.
+//
 // The port is opened without waiting for carrier (O_NONBLOCK), without
 // becoming our controlling terminal (O_NOCTTY), and made exclusive with
 // TIOCEXCL, which TIOCNXCL undoes right before the close: the flag belongs to
 // the tty, not to our descriptor, and would otherwise keep everyone else out
 // for as long as any other descriptor holds the tty open. Termios is never
-// read or written: baud rate, framing and flow control stay whatever they
-// were.
+// written (isatty reads it once, to tell a terminal): baud rate, framing and
+// flow control stay whatever they were.
 #include "bus/PortList.h"
 #include "bus/SerialLines.h"
 #include "bus/SerialLinesPosix.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace SerialLines {
 namespace Posix {
 namespace {
 
+std::string SysResolve(const char* path)
+{
+    char* resolved = ::realpath(path, nullptr);
+    if (!resolved)
+        return "";
+    std::string device = resolved;
+    std::free(resolved);
+    return device;
+}
+
+int SysStat(const char* path, struct stat* st) { return ::stat(path, st); }
 int SysOpen(const char* path, int flags) { return ::open(path, flags); }
+int SysFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int SysIsatty(int fd) { return ::isatty(fd); }
 int SysIoctl(int fd, unsigned long request, int* arg) { return ::ioctl(fd, request, arg); }
 int SysClose(int fd) { return ::close(fd); }
 
-const Calls kSystem{SysOpen, SysIoctl, SysClose};
+// The seventh field of /proc/self/stat, tty_nr, in the kernel's encoding:
+// minor bits 0..7 and 20..31, major bits 8..19.
+dev_t SysControllingTerminal()
+{
+    std::ifstream in("/proc/self/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t afterName = stat.rfind(')');
+    if (afterName == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(afterName + 1));
+    std::string state;
+    long parent = 0, group = 0, session = 0;
+    unsigned long tty = 0;
+    if (!(fields >> state >> parent >> group >> session >> tty) || tty == 0)
+        return 0;
+    return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
+}
+
+const Calls kSystem{SysResolve, SysStat,  SysOpen,  SysFstat,
+                    SysIsatty,  SysIoctl, SysClose, SysControllingTerminal};
 Calls calls = kSystem;
 int exclusiveFd = -1;  // the open port, when TIOCEXCL took
 OpenFailure openFailure;
@@ -41,6 +85,109 @@ OpenFault FaultOf(int error)
     case EBUSY: return OpenFault::InUse;  // another program's TIOCEXCL
     default: return OpenFault::Other;
     }
+}
+
+Handle Failed(int error)
+{
+    openFailure = {FaultOf(error), std::strerror(error)};
+    return kInvalidHandle;
+}
+
+Handle Refused(const std::string& what)
+{
+    openFailure = {OpenFault::NotSerialPort, what};
+    return kInvalidHandle;
+}
+
+// Linux's fixed tty majors: 4 holds the virtual consoles (minors 0..63;
+// the 8250 ports follow them), 5 /dev/tty, /dev/console and /dev/ptmx.
+constexpr unsigned kTtyMajor = 4;
+constexpr unsigned kVirtualConsoles = 64;
+constexpr unsigned kTtyAuxMajor = 5;
+
+// What the file st describes is, when it is nothing to drive modem lines
+// on: null when it may be a serial port (it still has to be a terminal).
+// Toggling the lines of a console or of the program's own terminal would
+// hang up a session.
+const char* NotAPort(const struct stat& st, dev_t ownTerminal)
+{
+    if (S_ISREG(st.st_mode))
+        return "a regular file";
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (!S_ISCHR(st.st_mode))
+        return "not a character device";
+    const unsigned kind = major(st.st_rdev);
+    if (kind == kTtyMajor && minor(st.st_rdev) < kVirtualConsoles)
+        return "a virtual console";
+    if (kind == kTtyAuxMajor)
+        return minor(st.st_rdev) == 1 ? "the system console" : "not a serial port of its own";
+    if (ownTerminal != 0 && st.st_rdev == ownTerminal)
+        return "the program's own terminal";
+    return nullptr;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+}
+
+// The device that path leads to, when it may be a serial port: a
+// character device under /dev that is no console; "" after a refusal.
+std::string CheckedDevice(const std::string& path, struct stat& st, dev_t ownTerminal)
+{
+    const std::string device = calls.resolve(path.c_str());
+    if (device.empty()) {
+        const int error = errno;
+        // Something that exists but has no path (a pipe behind /proc/self/fd).
+        if (calls.stat(path.c_str(), &st) != 0) {
+            Failed(error);
+            return "";
+        }
+        const char* what = NotAPort(st, ownTerminal);
+        Refused(what ? what : "not a device");
+        return "";
+    }
+    if (calls.stat(device.c_str(), &st) != 0) {
+        Failed(errno);
+        return "";
+    }
+    if (const char* what = NotAPort(st, ownTerminal)) {
+        Refused(what);
+        return "";
+    }
+    if (device.compare(0, 5, "/dev/") != 0) {
+        Refused("outside /dev (" + device + ")");
+        return "";
+    }
+    return device;
+}
+
+// Opens path when it is a serial port and only then: everything is checked
+// on the path before the open and again on the descriptor after it, before
+// any ioctl but the one that asks whether it is a terminal.
+Handle OpenSerialPort(const std::string& path)
+{
+    const dev_t ownTerminal = calls.controllingTerminal();
+    struct stat named {};
+    const std::string device = CheckedDevice(path, named, ownTerminal);
+    if (device.empty())
+        return kInvalidHandle;
+    const int fd = calls.open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Failed(errno);
+    struct stat opened {};
+    const char* what = calls.fstat(fd, &opened) != 0 || !SameFile(named, opened)
+                           ? "replaced while it was opened"
+                           : NotAPort(opened, ownTerminal);
+    if (!what && !calls.isatty(fd))
+        what = "not a terminal";
+    if (what) {
+        calls.close(fd);
+        return Refused(what);
+    }
+    openFailure = {};
+    return fd;
 }
 
 int Fd(Handle port) { return static_cast<int>(port); }
@@ -78,17 +225,11 @@ std::string DeviceOf(const std::string& name) { return PortList::DevicePath(name
 
 Handle Open(const std::string& name)
 {
-    const std::string path = DeviceOf(name);
-    const int fd = Posix::calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        Posix::openFailure = {Posix::FaultOf(error), std::strerror(error)};
-        return kInvalidHandle;
-    }
-    Posix::openFailure = {};
+    const Handle fd = Posix::OpenSerialPort(DeviceOf(name));
     // Exclusive use, as a Windows open with share mode 0 gives. A port that
     // refuses it is still used.
-    Posix::exclusiveFd = Posix::calls.ioctl(fd, TIOCEXCL, nullptr) == 0 ? fd : -1;
+    if (fd != kInvalidHandle)
+        Posix::exclusiveFd = Posix::calls.ioctl(Posix::Fd(fd), TIOCEXCL, nullptr) == 0 ? Posix::Fd(fd) : -1;
     return fd;
 }
 

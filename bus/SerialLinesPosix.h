@@ -2,14 +2,26 @@
 // exactly which calls are made, in which order, with which arguments.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <string>
 
 namespace SerialLines::Posix {
 
 struct Calls {
+    // Where path leads once every link is followed ("" and errno when it
+    // leads nowhere): realpath(3).
+    std::string (*resolve)(const char* path);
+    int (*stat)(const char* path, struct stat* st);
     int (*open)(const char* path, int flags);
+    int (*fstat)(int fd, struct stat* st);
+    int (*isatty)(int fd);  // one TCGETS, which changes nothing
     int (*ioctl)(int fd, unsigned long request, int* arg);  // arg null for TIOCEXCL, TIOCNXCL
     int (*close)(int fd);
+    // The process's controlling terminal, 0 when it has none (or /proc
+    // does not say).
+    dev_t (*controllingTerminal)();
 };
 
 // The real system calls.

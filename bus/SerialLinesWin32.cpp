@@ -1,8 +1,9 @@
 // Modem-control lines through the Win32 communications functions.
 //
 // The port is opened by its name, COM1..COM4 exactly as given and COM5 and up
-// through the device namespace ("\\.\COM10"; PortList::DevicePath), for
-// exclusive use and without overlapped I/O. The DCB, the time-outs and the buffers are never read or
+// through the device namespace ("\\.\COM10"; PortList::DevicePath); no
+// other name is opened at all. It is opened for exclusive use and without
+// overlapped I/O. The DCB, the time-outs and the buffers are never read or
 // written: baud rate, framing and flow control stay whatever they were, and
 // only EscapeCommFunction moves the lines.
 #define WIN32_LEAN_AND_MEAN
@@ -20,8 +21,10 @@ namespace {
 const Calls kSystem{::CreateFileA, ::EscapeCommFunction, ::GetCommModemStatus, ::CloseHandle};
 Calls calls = kSystem;
 
-// The last failed open, for LastOpenFailure.
+// The last failed open, for LastOpenFailure: refused as no COM name, or
+// failed with the code.
 bool openFailed = false;
+bool openRefused = false;
 DWORD failedCode = ERROR_SUCCESS;
 bool lastCallGone = false;
 
@@ -103,6 +106,13 @@ std::string DeviceOf(const std::string& name) { return PortList::DevicePath(name
 
 Handle Open(const std::string& name)
 {
+    // Only COM names: anything else in the device namespace (a disk, a
+    // named pipe) is no port to drive lines on, and is not even opened.
+    Win32::openRefused = !PortList::IsPortName(name);
+    if (Win32::openRefused) {
+        Win32::openFailed = true;
+        return kInvalidHandle;
+    }
     const std::string path = DeviceOf(name);
     const HANDLE port = Win32::calls.CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                                  0,  // exclusive
@@ -122,6 +132,8 @@ OpenFailure LastOpenFailure()
 {
     if (!Win32::openFailed)
         return {};
+    if (Win32::openRefused)
+        return {OpenFault::NotSerialPort, "not a COM name"};
     return {Win32::FaultOf(Win32::failedCode), Win32::SystemMessage(Win32::failedCode)};
 }
 

@@ -54,6 +54,7 @@ std::string OpenFailed(const std::string& name)
         why = "permission denied \xE2\x80\x94 add your user to the dialout group";
         break;
     case SerialLines::OpenFault::InUse: why = "in use by another program"; break;
+    case SerialLines::OpenFault::NotSerialPort: why = "not a serial port"; break;
     default: why = failure.reason.empty() ? "cannot be opened" : failure.reason; break;
     }
     return PortLabel(name) + ": " + why;

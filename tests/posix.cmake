@@ -3,4 +3,5 @@
 if(NOT WIN32)
   thermo_test(posix_driver_test SOURCES posix_driver_test.cpp LIBS thermo_real)
   thermo_test(portlist_posix_test SOURCES portlist_posix_test.cpp LIBS thermo_real)
+  thermo_test(posix_refusal_test SOURCES posix_refusal_test.cpp LIBS thermo_real)
 endif()

@@ -17,6 +17,7 @@
 #include "bus/SerialLinesPosix.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
+#include "tests/FakeSerialDevice.h"
 #include "tests/OpenHandles.h"
 #include "tests/PseudoTerminal.h"
 
@@ -85,7 +86,7 @@ protected:
         modemStatus = 0;
         ioctlFails = false;
         ioctlErrno = EINVAL;
-        saved_ = Posix::Use({FakeOpen, FakeIoctl, FakeClose});
+        saved_ = Posix::Use(FakeSerialDevice::With(FakeOpen, FakeIoctl, FakeClose));
     }
     void TearDown() override { Posix::Use(saved_); }
 

@@ -24,6 +24,7 @@
 #include "sensor/Sensor.h"
 #include "sim/Adapter.h"
 #include "sim/Clock.h"
+#include "tests/FakeSerialDevice.h"
 #include "tests/ScratchDir.h"
 #include "tests/SigrokDecode.h"
 
@@ -108,7 +109,7 @@ protected:
         adapter->AddDS1621(0).SetTemperature(-0.5);       // FF 80
         adapter->AddDS1624(1).SetTemperature(21.59);      // 15 90
         adapter->Monitor().Start();
-        saved_ = Posix::Use({FakeOpen, FakeIoctl, FakeClose});
+        saved_ = Posix::Use(FakeSerialDevice::With(FakeOpen, FakeIoctl, FakeClose));
     }
     void TearDown() override
     {

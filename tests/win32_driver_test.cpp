@@ -133,7 +133,7 @@ protected:
 
 TEST_F(Win32Driver, OpenPassesTheNameUnchangedForExclusiveUseThenRaisesRtsThenDtr)
 {
-    const std::vector<std::string> names = {"COM1", "COM4", "\\\\.\\COM10", "com2", "COM3:"};
+    const std::vector<std::string> names = {"COM1", "COM4", "COM3", "\\\\.\\COM10", "\\\\.\\COM2"};
     for (const auto& name : names) {
         calls.clear();
         I2C::OpenPort(name);
@@ -215,6 +215,24 @@ TEST_F(Win32Driver, AFailedOpenIsExplainedInOnePlainLine)
     I2C::OpenPort("COM10");
     EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::None);
     EXPECT_EQ(Diagnosis::Hint("COM10", 2, true), "read from COM10 at ADDR2 (0x4A)");
+}
+
+// Only COM names are ports: anything else in the device namespace (a disk,
+// a pipe, a console) is refused without being opened, and no line moves.
+TEST_F(Win32Driver, ANameThatIsNoComPortIsNeverOpened)
+{
+    for (const char* name : {"com2", "COM3:", "COM0", "\\\\.\\PhysicalDrive0", "\\\\.\\pipe\\x",
+                             "CONOUT$", "\\\\.\\COM10\\..\\C:", "NUL"}) {
+        calls.clear();
+        I2C::OpenPort(name);
+        EXPECT_EQ(I2C::PortHandle, SerialLines::kInvalidHandle) << name;
+        for (const Call& c : calls) {
+            EXPECT_NE(c.what, "CreateFileA") << name;
+            EXPECT_EQ(c.handle, INVALID_HANDLE_VALUE) << name;
+        }
+        EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::NotSerialPort) << name;
+        EXPECT_EQ(Diagnosis::OpenFailed(name), std::string(name) + ": not a serial port");
+    }
 }
 
 TEST_F(Win32Driver, EachLineOperationIsOneEscapeCommFunction)
@@ -345,12 +363,12 @@ TEST_F(Win32Driver, AFailedOpenIsSilentAndEveryLaterCallFails)
         << "a good open forgets the last failure";
 }
 
-// The real kernel32 under Wine or Windows, on a device name that no system
-// has: the open fails and everything else stays silent. No real port name
-// is ever opened here.
-TEST(Win32RealDriver, ANameThatCannotExistFailsSilently)
+// The real kernel32 under Wine, on a COM name that the sealed test prefix
+// leads to no device (a read-only directory in its place): the open fails
+// and everything else stays silent. No real port is ever opened here.
+TEST(Win32RealDriver, APortThatCannotBeOpenedFailsSilently)
 {
-    const std::string name = "\\\\.\\THERMO_NO_SUCH_PORT";
+    const std::string name = "COM10";
     I2C::ClearDriverFault();
     I2C::OpenPort(name);
     EXPECT_EQ(I2C::PortHandle, SerialLines::kInvalidHandle);

@@ -1,0 +1,208 @@
+// The POSIX driver opens serial ports only: every other kind of file, a path
+// out of /dev, a console and the program's own terminal are refused as "not
+// a serial port" without any line change. Through the call table for the
+// devices a test must never open, and on files, FIFOs and pseudo-terminals
+// the test makes itself; under strace once, to see that no ioctl reaches a
+// refused path.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bus/I2C.h"
+#include "bus/SerialLinesPosix.h"
+#include "sensor/Diagnosis.h"
+#include "tests/FakeSerialDevice.h"
+#include "tests/PseudoTerminal.h"
+#include "tests/ScratchDir.h"
+
+namespace {
+
+namespace Posix = SerialLines::Posix;
+
+std::vector<std::string> seen;  // the calls of the fake table that reach the device
+int FakeOpen(const char* path, int) { seen.push_back(std::string("open ") + path); return 9; }
+int FakeIoctl(int, unsigned long, int*) { seen.push_back("ioctl"); return 0; }
+int FakeClose(int) { seen.push_back("close"); return 0; }
+
+struct Case {
+    const char* what;
+    const char* name;
+    struct stat device;
+    std::vector<std::string> calls;  // what reaches the device
+    std::string reason;
+};
+
+// Devices by their numbers, none of which is ever opened for real: the
+// checks must turn each away before any ioctl (those known by their numbers
+// before the open itself).
+TEST(RefusedDevice, EveryOtherKindIsRefusedBeforeAnyIoctl)
+{
+    using FakeSerialDevice::CharDevice;
+    struct stat file {}, fifo {}, dir {};
+    file.st_mode = S_IFREG | 0644;
+    fifo.st_mode = S_IFIFO | 0644;
+    dir.st_mode = S_IFDIR | 0755;
+    const std::vector<Case> cases = {
+        {"regular file", "/dev/ttyUSB0", file, {}, "a regular file"},
+        {"FIFO", "/dev/ttyUSB0", fifo, {}, "a FIFO"},
+        {"directory", "/dev/ttyUSB0", dir, {}, "not a character device"},
+        {"outside /dev", "/tmp/ttyUSB0", CharDevice(188, 0), {}, "outside /dev (/tmp/ttyUSB0)"},
+        {"virtual console", "/dev/tty1", CharDevice(4, 1), {}, "a virtual console"},
+        {"tty0", "/dev/tty0", CharDevice(4, 0), {}, "a virtual console"},
+        {"/dev/tty", "/dev/tty", CharDevice(5, 0), {}, "not a serial port of its own"},
+        {"/dev/console", "/dev/console", CharDevice(5, 1), {}, "the system console"},
+        {"/dev/ptmx", "/dev/ptmx", CharDevice(5, 2), {}, "not a serial port of its own"},
+        {"own terminal", "/dev/pts/3", CharDevice(136, 3), {}, "the program's own terminal"},
+        {"no terminal", "/dev/null", CharDevice(1, 3), {"open /dev/null", "close"}, "not a terminal"},
+    };
+    const Posix::Calls saved = Posix::Use(FakeSerialDevice::With(FakeOpen, FakeIoctl, FakeClose));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSerialDevice::device = c.device;
+        FakeSerialDevice::ownTerminal = makedev(136, 3);
+        FakeSerialDevice::isTerminal = c.reason != "not a terminal";
+        seen.clear();
+        const SerialLines::Handle port = SerialLines::Open(c.name);
+        EXPECT_EQ(port, SerialLines::kInvalidHandle);
+        EXPECT_EQ(seen, c.calls);
+        EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::NotSerialPort);
+        EXPECT_EQ(SerialLines::LastOpenFailure().reason, c.reason);
+        EXPECT_EQ(Diagnosis::OpenFailed(c.name), std::string(c.name) + ": not a serial port");
+    }
+    // A serial port, for contrast: opened and made exclusive.
+    FakeSerialDevice::Reset();
+    seen.clear();
+    EXPECT_NE(SerialLines::Open("ttyS4"), SerialLines::kInvalidHandle);
+    EXPECT_EQ(seen, (std::vector<std::string>{"open /dev/ttyS4", "ioctl"}));
+    Posix::Use(saved);
+}
+
+// Files of the test's own, on the real system calls.
+class RefusedPath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(scratch_.At("file")) << "not a port\n";
+        ASSERT_EQ(mkfifo(scratch_.At("fifo").c_str(), 0600), 0);
+        ASSERT_EQ(pipe(pipe_), 0);
+    }
+    void TearDown() override
+    {
+        close(pipe_[0]);
+        close(pipe_[1]);
+    }
+
+    // Each with the reason the driver gives.
+    std::vector<std::pair<std::string, std::string>> Paths() const
+    {
+        return {
+            {scratch_.At("file"), "a regular file"},
+            {scratch_.At("fifo"), "a FIFO"},
+            {"/dev/.." + scratch_.At("file"), "a regular file"},
+            {"/dev/../proc/self/stat", "a regular file"},
+            {"/proc/self/fd/" + std::to_string(pipe_[0]), "a FIFO"},
+        };
+    }
+
+    ScratchDir scratch_;
+    int pipe_[2] = {-1, -1};
+};
+
+TEST_F(RefusedPath, FilesFifosAndPathsOutOfDevAreRefusedAndLeftAsTheyWere)
+{
+    for (const auto& [path, reason] : Paths()) {
+        SCOPED_TRACE(path);
+        I2C::OpenPort(path);
+        EXPECT_EQ(I2C::PortHandle, SerialLines::kInvalidHandle);
+        EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::NotSerialPort);
+        EXPECT_EQ(SerialLines::LastOpenFailure().reason, reason);
+        EXPECT_EQ(Diagnosis::OpenFailed(path), path + ": not a serial port");
+        I2C::ClosePort();
+    }
+    EXPECT_EQ(Slurp(scratch_.At("file")), "not a port\n");
+}
+
+// Run by the test below only, under strace, with the paths in the
+// environment.
+TEST_F(RefusedPath, DISABLED_OpenEachUnderStrace)
+{
+    std::istringstream paths(std::getenv("DS162X_REFUSED") ? std::getenv("DS162X_REFUSED") : "");
+    for (std::string path; std::getline(paths, path, '\n');) {
+        I2C::OpenPort(path);
+        EXPECT_EQ(I2C::PortHandle, SerialLines::kInvalidHandle) << path;
+        I2C::ClosePort();
+    }
+}
+
+TEST_F(RefusedPath, StraceSeesNeitherAnOpenNorAnIoctlOnThem)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no strace";
+    std::string list;
+    for (const auto& entry : Paths())
+        if (entry.first.find("/proc/") != 0)  // that descriptor is this process's own
+            list += entry.first + "\n";
+    ASSERT_EQ(setenv("DS162X_REFUSED", list.c_str(), 1), 0);
+    const std::string log = scratch_.At("strace.log");
+    const std::string command = "strace -f -qq -e trace=open,openat,ioctl -o '" + log +
+                                "' /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests --gtest_color=no"
+                                " --gtest_filter=RefusedPath.DISABLED_OpenEachUnderStrace >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string trace = Slurp(log);
+    ASSERT_NE(trace.find("openat"), std::string::npos) << "strace traced the run";
+    // The bus goes on, on the invalid handle: its line changes reach no
+    // descriptor (EBADF). The only other ioctls are the test program's own,
+    // on its standard streams.
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("ioctl(");
+        if (at == std::string::npos)
+            continue;
+        const std::string fd = line.substr(at + 6, line.find(',', at) - at - 6);
+        EXPECT_TRUE(fd == "-1" || fd == "0" || fd == "1" || fd == "2") << line;
+    }
+    EXPECT_EQ(trace.find(scratch_.At("file") + "\""), std::string::npos) << "opened:\n" << trace;
+    EXPECT_EQ(trace.find(scratch_.At("fifo")), std::string::npos) << "opened:\n" << trace;
+}
+
+// The program's own terminal, made for a child that has no other: a
+// pseudo-terminal it opens as a session leader becomes its controlling
+// terminal. Driving its lines would hang up the session.
+TEST(RefusedTerminal, TheProgramsOwnTerminalIsRefused)
+{
+    PseudoTerminal pty;
+    ASSERT_NE(pty.Path(), "");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setsid() < 0)
+            _exit(10);
+        const int own = open(pty.Path().c_str(), O_RDWR);  // no O_NOCTTY: takes it
+        if (own < 0)
+            _exit(11);
+        const bool refused = SerialLines::Open(pty.Path()) == SerialLines::kInvalidHandle &&
+                             SerialLines::LastOpenFailure().reason == "the program's own terminal";
+        _exit(refused ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setsid, 11 open, 12 not refused";
+
+    // Not the own terminal of this process: a port to the driver.
+    const SerialLines::Handle port = SerialLines::Open(pty.Path());
+    EXPECT_NE(port, SerialLines::kInvalidHandle);
+    SerialLines::Close(port);
+}
+
+}  // namespace
