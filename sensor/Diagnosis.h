@@ -28,10 +28,16 @@ std::string OpenFailed(const std::string& name);
 // answering (a line change failed)", ...).
 std::string ReadingFailed();
 
+// Where the port's driver is known not to report CTS as it is on the wire
+// (PortList::Cts::Cached or Never), what to do: "ttyUSB0 (ch341-uart): this
+// adapter reports CTS late — see the adapter guide"; "" for any other port.
+std::string DriverAdvice(const std::string& port);
+
 // The line for the reading just made at index on port (the port the I2C
 // module has open, or tried to): where a valid one came from ("read from
 // ttyUSB0 at ADDR0 (0x48)"), else why there is none ("ttyUSB0 ADDR3 (0x4B):
-// no chip answers"; when the port did not open, OpenFailed).
+// no chip answers"; when the port did not open, OpenFailed; when it opened
+// and its driver is the likely reason, DriverAdvice).
 std::string Hint(const std::string& port, std::uint8_t index, bool valid);
 
 // Before the first reading at index on port, the port just opened: "ttyUSB0

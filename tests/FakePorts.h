@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -22,22 +23,29 @@ inline const std::string kUsbPorts[] = {"COM5", "COM10"};
 inline const std::string kUsbPorts[] = {"ttyUSB0", "ttyACM0"};
 #endif
 
+// The kinds of adapter, by what their driver does with CTS: one that reads
+// it on request (FTDI's), one that never reports it (CDC-ACM), and on Linux
+// one that answers from a cached status (CH340's).
+enum class FakeDriver { OnRequest, Never, Cached };
+
 class FakePorts {
 public:
     // name: one of kUsbPorts.
-    void Plug(const std::string& name)
+    void Plug(const std::string& name, FakeDriver driver = FakeDriver::OnRequest)
     {
-        plugged_.push_back(name);
+        plugged_.push_back({name, driver});
 #ifdef _WIN32
         Publish();
 #else
-        tree_.AddTty(name, "pci0000:00/usb1/1-" + std::to_string(plugged_.size()) + "/" + name, {}, "ftdi_sio");
+        const char* names[] = {"ftdi_sio", "cdc_acm", "ch341-uart"};
+        tree_.AddTty(name, "pci0000:00/usb1/1-" + std::to_string(++plugs_) + "/" + name, {},
+                     names[static_cast<int>(driver)]);
 #endif
     }
 
     void Unplug(const std::string& name)
     {
-        std::erase(plugged_, name);
+        std::erase_if(plugged_, [&](const auto& p) { return p.first == name; });
 #ifdef _WIN32
         Publish();
 #else
@@ -46,17 +54,20 @@ public:
     }
 
 private:
-    std::vector<std::string> plugged_;
+    std::vector<std::pair<std::string, FakeDriver>> plugged_;
 #ifdef _WIN32
     void Publish()
     {
         std::vector<FakeSerialComm::Value> values;
-        for (const std::string& name : plugged_)
-            values.push_back({"\\Device\\VCP" + std::to_string(values.size()), name});
+        for (const auto& [name, driver] : plugged_) {
+            const char* stem = driver == FakeDriver::Never ? "\\Device\\USBSER00" : "\\Device\\VCP";
+            values.push_back({stem + std::to_string(values.size()), name});
+        }
         map_.SetValues(values);
     }
     FakeSerialComm map_{};
 #else
     FakeSysfs tree_;
+    int plugs_ = 0;
 #endif
 };

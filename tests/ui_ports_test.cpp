@@ -70,9 +70,10 @@ public:
         Sim::Reset();
     }
 
-    Sim::Adapter& PlugIn(const std::string& name, double temperature)
+    Sim::Adapter& PlugIn(const std::string& name, double temperature,
+                         FakeDriver driver = FakeDriver::OnRequest)
     {
-        ports.Plug(name);
+        ports.Plug(name, driver);
         Sim::Adapter& a = Sim::Attach(name);
         a.AddDS1624(0).SetTemperature(temperature);
         a.StartRecording();
@@ -223,6 +224,63 @@ TEST_F(Ports, APortThatWentStaysListedWhileSelected)
     EXPECT_EQ(Selected(), "COM1");
     EXPECT_EQ(changes.runs, 3);
 }
+
+// A port listed before the selected one moves it down the list: the
+// selection, the hint and the readings stay with the port by its name.
+TEST_F(Ports, APortAddedBeforeTheSelectedOneLeavesTheSelectionOnItsName)
+{
+    PullOut(kUsb);
+    PlugIn(kUsb2, 5.0);
+    UserOpensTheList();
+    ASSERT_EQ(Items(), Fixed({kUsb2}));
+    UserPicks(kUsb2);
+    TwoTicks();
+    ASSERT_EQ(Shown(), "5.000" + kDeg);
+
+    Sim::Adapter& usb = PlugIn(kUsb, 30.25);
+    UserOpensTheList();
+    EXPECT_EQ(Items(), Fixed({kUsb, kUsb2}));
+    EXPECT_EQ(Selected(), kUsb2);
+    EXPECT_EQ(Form1->com_port->ItemIndex(), 5);
+    EXPECT_EQ(changes.runs, 1) << "the pick only";
+    Sim::Find(kUsb2)->ThermometerAt(0)->SetTemperature(6.5);
+    Tick();
+    EXPECT_EQ(Shown(), "6.500" + kDeg);
+    EXPECT_EQ(Hint(), "read from " + kUsb2 + " at ADDR0 (0x48)");
+    EXPECT_FALSE(usb.IsOpen()) << "the new port is not touched";
+}
+
+// A port whose driver never reports CTS (CDC-ACM) cannot carry the bus: the
+// list does not offer it.
+TEST_F(Ports, APortWhoseDriverNeverReportsCtsIsNotOffered)
+{
+    PlugIn(kUsb2, 5.0, FakeDriver::Never);
+    UserOpensTheList();
+    EXPECT_EQ(Items(), Fixed({kUsb}));
+}
+
+#ifndef _WIN32
+// Where the driver is the likely reason for a failed reading, the hint
+// names it and says what to do.
+TEST_F(Ports, TheHintNamesADriverThatReportsCtsLate)
+{
+    PullOut(kUsb);
+    Sim::Adapter& usb = PlugIn(kUsb, 30.25, FakeDriver::Cached);
+    usb.Remove(0);  // reads as a late CTS would: nothing answers
+    UserOpensTheList();
+    UserPicks(kUsb);
+    TwoTicks();
+    EXPECT_EQ(Shown(), kNoReading);
+    EXPECT_EQ(Hint(), kUsb + " (ch341-uart): this adapter reports CTS late \xE2\x80\x94 see the adapter guide");
+
+    usb.AddDS1624(0).SetTemperature(30.25);  // a reading that comes through says where from
+    TwoTicks();
+    EXPECT_EQ(Hint(), "read from " + kUsb + " at ADDR0 (0x48)");
+    usb.FailDriverCallsNow();  // a failure of its own says so
+    TwoTicks();
+    EXPECT_EQ(Hint(), kUsb + " ADDR0 (0x48): the adapter stopped answering (a line change failed)");
+}
+#endif
 
 // Why the display shows the placeholder, as temp's hint says it: each cause
 // set up after a first good reading from COM1, then two ticks.

@@ -169,8 +169,11 @@ void RefreshPortList()
     Forms::TComboBox& list = *Form1->com_port;
     const std::string selected = list.Text();
     std::vector<std::string> items;
+    // A port whose driver never reports CTS cannot carry the bus: not
+    // offered (the probe's --list shows it, with the reason).
     for (const PortList::Port& port : PortList::Listed())
-        items.push_back(port.name);
+        if (port.cts != PortList::Cts::Never)
+            items.push_back(port.name);
     auto at = std::find(items.begin(), items.end(), selected);
     if (at == items.end() && !selected.empty())
         at = items.insert(items.begin() + std::min<std::size_t>(list.ItemIndex(), items.size()), selected);
