@@ -11,6 +11,8 @@ bool deviceGone = false;
 std::uint64_t driverCalls = 0;
 Answers answers;
 DelayHook delayHook = nullptr;
+std::chrono::microseconds settle{0};
+SettleWait settleWait = nullptr;
 LineRecorder* recorder = nullptr;
 
 // Levels as last driven, for the recorder only.
@@ -136,6 +138,8 @@ int ReadBit()
     SdaRelease();  // let the slave drive SDA
     SclLow();
     SclHigh();
+    if (settle.count() > 0 && settleWait)
+        settleWait(settle);  // a cached CTS catches up with the chip's bit
     const int bit = SdaRead();  // sampled while SCL is high
     SclLow();
     return bit;
@@ -181,6 +185,14 @@ void ClearDriverFault() { driverFault = deviceGone = false; }
 const Answers& BusAnswers() { return answers; }
 void ClearAnswers() { answers = {}; }
 void SetBusDelayHook(DelayHook hook) { delayHook = hook; }
+
+void SetSettle(std::chrono::microseconds wait, SettleWait waiter)
+{
+    settle = wait;
+    settleWait = waiter;
+}
+
+std::chrono::microseconds Settle() { return settle; }
 void SetLineRecorder(LineRecorder* r) { recorder = r; }
 
 }  // namespace I2C

@@ -7,10 +7,12 @@
 //
 // The lower half (OpenPort .. SdaRead) are single line operations, each one
 // driver call. The upper half builds the bus conditions, bits and bytes out of
-// them. There is no waiting anywhere: BusDelay is an empty hook and the clock
-// runs as fast as the driver carries out the line changes.
+// them. There is no waiting but the settle wait a caller may set (none by
+// default): BusDelay is an empty hook and the clock runs as fast as the
+// driver carries out the line changes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -98,6 +100,18 @@ struct Answers {
 };
 const Answers& BusAnswers();
 void ClearAnswers();
+
+// ---- settle wait ---------------------------------------------------------
+
+// A wait in ReadBit after SCL rises and before CTS is sampled, for adapters
+// whose driver answers from a modem status cached from the adapter's last
+// report (ch341, pl2303): the chip's bit must have been reported by then.
+// Zero, the default (and always in the window), waits not at all and costs
+// nothing. wait does the waiting: the system's sleep, or a step of a
+// simulated clock.
+using SettleWait = void (*)(std::chrono::microseconds);
+void SetSettle(std::chrono::microseconds settle, SettleWait wait);
+std::chrono::microseconds Settle();
 
 // ---- observation (tests, traces) -----------------------------------------
 

@@ -2,6 +2,7 @@
 // operation makes, in which order, with which settle delays.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,14 +21,18 @@ protected:
         I2C::OpenPort("COM2");
         FakeLines::Log().clear();
     }
-    void TearDown() override { I2C::SetBusDelayHook(nullptr); }
+    void TearDown() override
+    {
+        I2C::SetBusDelayHook(nullptr);
+        I2C::SetSettle(std::chrono::microseconds(0), nullptr);
+    }
 
-    // Driver calls only, without the delay tokens.
+    // Driver calls only, without the delay and settle wait tokens.
     static int DriverCalls()
     {
         int n = 0;
         for (const auto& t : FakeLines::Log())
-            n += (t != "d");
+            n += (t != "d" && t != "wait");
         return n;
     }
 
@@ -96,6 +101,34 @@ TEST_F(BusMaster, EachOperationMakesExactlyItsLineChangesAndDelays)
         op.run();
         EXPECT_EQ(FakeLines::Joined(), op.calls) << op.name;
     }
+}
+
+// The settle wait comes after SCL rises in ReadBit and before CTS is
+// sampled, there only, and costs no driver call; with none set (the
+// window's) nothing waits.
+TEST_F(BusMaster, TheSettleWaitComesBetweenTheClocksRiseAndTheSample)
+{
+    static std::vector<std::chrono::microseconds> waits;
+    waits.clear();
+    const I2C::SettleWait wait = [](std::chrono::microseconds t) {
+        waits.push_back(t);
+        FakeLines::Log().push_back("wait");
+    };
+    I2C::SetSettle(std::chrono::milliseconds(3), wait);
+    I2C::ReadBit();
+    EXPECT_EQ(FakeLines::Joined(), "DTR+ RTS- d RTS+ d wait CTS? RTS- d");
+    FakeLines::Log().clear();
+    I2C::WriteByte(0x5A);
+    I2C::I2CStart();
+    I2C::I2CStop();
+    EXPECT_EQ(DriverCalls(), 45 + 8) << "the wait is no driver call";
+    EXPECT_EQ(waits.size(), 2u) << "once per sample: the acknowledge above and the bit before";
+    EXPECT_EQ(waits.back(), std::chrono::milliseconds(3));
+
+    I2C::SetSettle(std::chrono::microseconds(0), wait);
+    FakeLines::Log().clear();
+    I2C::ReadBit();
+    EXPECT_EQ(FakeLines::Joined(), "DTR+ RTS- d RTS+ d CTS? RTS- d");
 }
 
 TEST_F(BusMaster, DriverCallCosts)
