@@ -66,6 +66,12 @@ void Adapter::SetSdaStuckLow(bool stuck)
     Settle();
 }
 
+void Adapter::SetNoPullUp(bool none)
+{
+    noPullUp_ = none;
+    Settle();
+}
+
 void Adapter::HandOverTo(Adapter& successor)
 {
     successor.latency_ = latency_;
@@ -80,7 +86,7 @@ void Adapter::HandOverTo(Adapter& successor)
 bool Adapter::Sda() const
 {
     // Open drain: any one device pulling low wins.
-    if (!dtr_ || sdaStuckLow_)
+    if (!dtr_ || sdaStuckLow_ || noPullUp_)
         return false;
     return std::none_of(chips_.begin(), chips_.end(),
                         [](const auto& c) { return c->HoldsSdaLow(); });
@@ -99,6 +105,8 @@ void Adapter::Settle()
             return;
         wireShown_ = true;
         sclShown_ = scl;
+        if (sda != sdaShown_)
+            cts_.See(sda);
         sdaShown_ = sda;
         monitor_.See(scl, sda, calls_ == 0 ? 0 : calls_ - 1);
         for (const auto& c : chips_)
@@ -139,7 +147,8 @@ void Adapter::TakeCallTime()
 void Adapter::EndCall(Call call, bool ok)
 {
     if (recording_)
-        record_.push_back({calls_ - 1, Clock::NowMicroseconds(), call, ok, rts_, dtr_, Scl(), Sda(), Sda()});
+        record_.push_back({calls_ - 1, Clock::NowMicroseconds(), call, ok, rts_, dtr_, Scl(), Sda(),
+                           cts_.Reported(Sda())});
 }
 
 void Adapter::DriveLine(bool& line, bool asserted)
@@ -186,7 +195,7 @@ bool Adapter::DriverGetCts(bool& ctsOn)
 {
     const bool ok = BeginCall() && open_;
     if (ok)
-        ctsOn = Sda();  // CTS is wired to SDA
+        ctsOn = cts_.Reported(Sda());  // CTS is wired to SDA
     EndCall(Call::GetCts, ok);
     return ok;
 }

@@ -2,8 +2,8 @@
 // I2C bus, with chips on it and faults a test can switch on.
 //
 //   SCL = RTS
-//   SDA = DTR AND (no chip pulls it low) AND (not stuck low)
-//   CTS = SDA
+//   SDA = DTR AND (no chip pulls it low) AND (not stuck low) AND (pulled up)
+//   CTS = SDA, as the driver reports it (CtsReport)
 //
 // Each driver call changes at most one line. After the change every chip and
 // the bus monitor see the new levels; chips may then change what they drive,
@@ -21,6 +21,7 @@
 #include "sim/BusMonitor.h"
 #include "sim/Chip.h"
 #include "sim/Clock.h"
+#include "sim/CtsReport.h"
 #include "sim/DS162x.h"
 
 namespace Sim {
@@ -37,7 +38,7 @@ struct Sample {
     bool dtr;
     bool scl;
     bool sda;  // the wired-AND
-    bool cts;  // the input line, which reads SDA
+    bool cts;  // the input line, which reads SDA, as the driver reports it
 };
 
 class Adapter {
@@ -84,6 +85,19 @@ public:
 
     // Something on the bus holds SDA low, whatever DTR and the chips do.
     void SetSdaStuckLow(bool stuck);
+
+    // No pull-up resistor on SDA: nothing raises the released line, which
+    // reads low whatever DTR and the chips do.
+    void SetNoPullUp(bool none);
+
+    // The driver reports CTS as SDA was lag ago, as one answering from the
+    // status the adapter last sent does (ch341, pl2303); 0 (the default):
+    // as it is.
+    void SetCtsLag(std::chrono::microseconds lag) { cts_.SetLag(lag, Sda()); }
+
+    // The driver reports CTS on whatever SDA does, as cdc_acm does, or an
+    // adapter whose CTS is not wired to SDA.
+    void SetCtsAlwaysOn(bool on) { cts_.SetAlwaysOn(on); }
 
     // The time every driver call on this adapter takes (a USB-serial
     // adapter's round trip: 0.1 to 1 ms). On the simulation's clock the call
@@ -147,6 +161,8 @@ private:
     bool rts_ = true;
     bool dtr_ = true;
     bool sdaStuckLow_ = false;
+    bool noPullUp_ = false;
+    CtsReport cts_;
 
     bool openFails_ = false;
     bool unplugged_ = false;

@@ -32,7 +32,7 @@ endif()
 # The probe's real-port trace, through the POSIX driver's call table on a
 # simulated adapter: a fake driver as fast as any, and no device opened.
 if(NOT WIN32)
-  set(thermo_sim_bus_sources Adapter.cpp BusMonitor.cpp Chip.cpp Clock.cpp DS162x.cpp)
+  set(thermo_sim_bus_sources Adapter.cpp BusMonitor.cpp Chip.cpp Clock.cpp CtsReport.cpp DS162x.cpp)
   list(TRANSFORM thermo_sim_bus_sources PREPEND ${PROJECT_SOURCE_DIR}/sim/)
   thermo_test(probe_port_trace_test
     SOURCES probe_port_trace_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourReal.cpp ${thermo_sim_bus_sources}

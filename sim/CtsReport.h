@@ -1,0 +1,36 @@
+// What a serial driver reports as CTS, which the adapter wires to SDA: the
+// level on the wire at once (a driver that asks the adapter on every query),
+// the level as it was a while ago (a driver that answers from the status the
+// adapter last sent: ch341, pl2303), or on, always (cdc_acm, or an adapter
+// whose CTS is not wired to SDA).
+#pragma once
+
+#include <deque>
+#include <utility>
+
+#include "sim/Clock.h"
+
+namespace Sim {
+
+class CtsReport {
+public:
+    // From now on, report SDA as it was lag ago; sda is its level now.
+    void SetLag(Clock::Duration lag, bool sda);
+    Clock::Duration Lag() const { return lag_; }
+    void SetAlwaysOn(bool on) { alwaysOn_ = on; }
+
+    // SDA has just changed to sda.
+    void See(bool sda);
+
+    // What the driver says when asked now, with SDA at sda.
+    bool Reported(bool sda);
+
+private:
+    Clock::Duration lag_{0};
+    bool alwaysOn_ = false;
+    // The levels SDA took and when, oldest first: the first is the level
+    // in force lag ago.
+    std::deque<std::pair<Clock::Duration, bool>> levels_;
+};
+
+}  // namespace Sim
