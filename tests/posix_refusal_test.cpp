@@ -154,7 +154,8 @@ TEST_F(RefusedPath, StraceSeesNeitherAnOpenNorAnIoctlOnThem)
             list += entry.first + "\n";
     ASSERT_EQ(setenv("DS162X_REFUSED", list.c_str(), 1), 0);
     const std::string log = scratch_.At("strace.log");
-    const std::string command = "strace -f -qq -e trace=open,openat,ioctl -o '" + log +
+    // LeakSanitizer, in a sanitized build, cannot run under ptrace.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat,ioctl -o '" + log +
                                 "' /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_also_run_disabled_tests --gtest_color=no"
                                 " --gtest_filter=RefusedPath.DISABLED_OpenEachUnderStrace >/dev/null";
