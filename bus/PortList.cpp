@@ -39,7 +39,7 @@ const char* CtsWords(Cts cts)
     switch (cts) {
     case Cts::OnRequest: return "CTS read on request";
     case Cts::Cached: return "CTS reported late (cached)";
-    case Cts::Never: return "never reports CTS";
+    case Cts::Never: return "never reports CTS (unusable)";
     default: return "CTS not known";
     }
 }

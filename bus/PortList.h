@@ -39,8 +39,8 @@ struct KnownDriver {
 };
 
 // What the driver's CTS is, in a few words for the port list:
-// "CTS read on request", "CTS reported late (cached)", "never reports CTS",
-// "CTS not known".
+// "CTS read on request", "CTS reported late (cached)", "never reports CTS
+// (unusable)", "CTS not known".
 const char* CtsWords(Cts cts);
 
 // The text as it may go to a terminal or a window: every control character

@@ -134,8 +134,8 @@ Cts CtsOf(const std::string& driver)
     return Cts::Unknown;
 }
 
-// What a USB serial device says of itself: its product string (from the USB
-// device, a few levels up) and the kernel driver that serves it.
+// What a USB serial device says of itself, its product string (from the USB
+// device, a few levels up), and the kernel driver that serves it.
 std::string UsbAbout(const fs::path& tty, std::string& driver)
 {
     std::error_code ec;
@@ -148,9 +148,7 @@ std::string UsbAbout(const fs::path& tty, std::string& driver)
         product = Printable(FirstLine(dir / "product"));
         dir = dir.parent_path();
     }
-    if (!product.empty() && !driver.empty())
-        return product + ", " + driver;
-    return product.empty() ? driver : product;
+    return product;
 }
 
 // The port of the tty in the list, or false when it is no port the list

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "sensor/AdapterCheck.h"
+
 namespace Probe {
 
 // Prepares the ports (the simulated adapter plugs in its chips).
@@ -16,6 +18,10 @@ const char* PortsNote();
 
 // Gives the conversion that was just started time to finish.
 void WaitForConversion();
+
+// The time the adapter's self-test and the settle wait run on: the steady
+// clock and sleep, or the simulated clock.
+AdapterCheck::Timebase Time();
 
 // The time that --watch runs on.
 class WatchClock;

@@ -14,6 +14,15 @@ const char* PortsNote() { return ""; }
 
 void WaitForConversion() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 
+AdapterCheck::Timebase Time()
+{
+    return {[] {
+                return std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+            },
+            [](std::chrono::microseconds t) { std::this_thread::sleep_for(t); }};
+}
+
 namespace {
 
 class SteadyClock : public WatchClock {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "bus/I2C.h"
 #include "probe/Flavour.h"
 #include "probe/cli/CommandLine.h"
 #include "probe/logger/Watch.h"
@@ -36,6 +37,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kChipAnswered;
     }
     SetUpPorts();
+    I2C::SetSettle(options->settle, Time().wait);
     if (options->watch.on)
         return RunWatch(*options, *MakeWatchClock(), out, err);
     return RunOneShot(*options, out, err);

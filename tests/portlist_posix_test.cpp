@@ -63,8 +63,8 @@ TEST(PortListPosix, ListsUsbAcmAndRealTtySAfterTheFixedFour)
                                                        "ttyACM0", "ttyS5"}));
     const std::vector<std::pair<std::string, std::string>> paths = {
         {"/dev/ttyS0", "UART at I/O port 0x3F8"}, {"/dev/ttyS1", ""}, {"/dev/ttyS2", ""},
-        {"/dev/ttyS3", ""}, {"/dev/ttyUSB0", "FT232R USB UART, ftdi_sio"},
-        {"/dev/ttyACM0", "cdc_acm"}, {"/dev/ttyS5", "UART at I/O port 0xE020"},
+        {"/dev/ttyS3", ""}, {"/dev/ttyUSB0", "FT232R USB UART"},
+        {"/dev/ttyACM0", ""}, {"/dev/ttyS5", "UART at I/O port 0xE020"},
     };
     for (std::size_t i = 0; i < listed.size(); ++i) {
         EXPECT_EQ(listed[i].path, paths[i].first) << listed[i].name;
@@ -156,10 +156,11 @@ TEST(PortListPosix, HostileEntriesNeitherHangNorGrowNorPrintControlCharacters)
     const auto listed = PortList::Listed();  // returns: nothing blocked
     ASSERT_EQ(Names(listed), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "ttyUSB0",
                                                        "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyS10"}));
-    EXPECT_EQ(listed[4].about, "ftdi_sio") << "a FIFO is no attribute";
+    EXPECT_EQ(listed[4].about, "") << "a FIFO is no attribute";
+    EXPECT_EQ(listed[4].driver, "ftdi_sio");
     EXPECT_LE(listed[5].about.size(), 4096u + 8u) << "read no further than a few KiB";
     EXPECT_EQ(listed[5].about.substr(0, 4), "AAAA");
-    EXPECT_EQ(listed[6].about, "?]0;owned?USB?2J??1m-Serial \xc3\xa9, pl2303");
+    EXPECT_EQ(listed[6].about, "?]0;owned?USB?2J??1m-Serial \xc3\xa9");
     EXPECT_EQ(listed[7].driver, "evil?[2J");
     EXPECT_EQ(listed[8].about, "UART at I/O port 0xD200");
 }
@@ -171,7 +172,7 @@ TEST(PortListPosix, ANewAdapterShowsOnTheNextLookAndNoTreeMeansTheFixedFour)
     EXPECT_EQ(PortList::Listed().size(), 4u);
     sys.AddTty("ttyUSB0", "usb/ttyUSB0", {}, "ch341-uart");
     ASSERT_EQ(Beyond().size(), 1u);
-    EXPECT_EQ(Beyond()[0].about, "ch341-uart");
+    EXPECT_EQ(Beyond()[0].driver, "ch341-uart");
 
     const std::string before = PortList::Posix::UseSysfsRoot("/nonexistent/sys");
     EXPECT_TRUE(Beyond().empty());

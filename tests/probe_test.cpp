@@ -96,20 +96,59 @@ TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
     EXPECT_EQ(RunProbe({"-V"}).out, "ds162x-probe " THERMO_VERSION "\n");
 }
 
+// --check tests the adapter before the probe: on COM1 CTS follows at once;
+// on COM2 it comes 4 ms late, and the probe reads nothing right there
+// until --settle gives it the wait the check asks for.
+TEST(Probe, CheckTellsALateCtsAndSettleMakesItReadRight)
+{
+    const auto good = RunProbe({"--check", "-a", "0", "COM1"});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.out,
+              "COM1: SDA (DTR) driven low and released 20 times with SCL (RTS) high, CTS read after each change\n"
+              "COM1: CTS follows DTR at once (the driver reads it on request)\n"
+              "COM1: RTS (SCL) cannot be checked so: nothing reads it back (a chip that answers below "
+              "shows it works)\n"
+              "COM1 ADDR0 (0x48): 21.000°C\n");
+
+    const auto late = RunProbe({"--check", "-a", "0", "COM2"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_NE(late.out.find("COM2: CTS follows DTR only after 4.1 ms (median), 4.1 ms at most (a cached "
+                            "status): use --settle 7\n"),
+              std::string::npos) << late.out;
+    EXPECT_EQ(late.out.find("19.500"), std::string::npos) << late.out;
+
+    const auto settled = RunProbe({"--settle", "7", "COM2"});
+    EXPECT_EQ(settled.status, 0);
+    EXPECT_EQ(settled.out.substr(0, settled.out.find('\n')), "COM2 ADDR0 (0x48): 19.500°C");
+    EXPECT_EQ(RunProbe({"--settle", "1", "-a", "0", "COM2"}).status, 1) << "too short a wait";
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--settle", "1001", "COM2"}, "--settle"},
+        {{"--settle", "-1", "COM2"}, "--settle"},
+        {{"--settle", "x", "COM2"}, "--settle"},
+        {{"--check", "--watch", "COM1"}, "--check tests the adapter before one probe"},
+    };
+    for (const auto& [args, says] : bad) {
+        const auto r = RunProbe(args);
+        EXPECT_EQ(r.status, 2) << says;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
+}
+
 // The ports the thermometer lists, from a fake system: nothing is opened.
 TEST(Probe, ListsThePortsWithTheDeviceBehindEach)
 {
     Sim::Reset();
 #ifdef _WIN32
     FakeSerialComm map{{"\\Device\\Serial0", "COM1"}, {"\\Device\\VCP0", "COM10"},
-                        {"\\Device\\VCP1", "COM5"}};
+                        {"\\Device\\USBSER000", "COM5"}};
     const std::string expected =
-        "COM1   COM1       \\Device\\Serial0\n"
-        "COM2   COM2       (nothing found)\n"
-        "COM3   COM3       (nothing found)\n"
-        "COM4   COM4       (nothing found)\n"
-        "COM5   \\\\.\\COM5   \\Device\\VCP1\n"
-        "COM10  \\\\.\\COM10  \\Device\\VCP0\n";
+        "COM1   COM1       serial, CTS read on request                     \\Device\\Serial0\n"
+        "COM2   COM2       -                                               (nothing found)\n"
+        "COM3   COM3       -                                               (nothing found)\n"
+        "COM4   COM4       -                                               (nothing found)\n"
+        "COM5   \\\\.\\COM5   usbser (CDC-ACM), never reports CTS (unusable)  \\Device\\USBSER000\n"
+        "COM10  \\\\.\\COM10  FTDI, CTS not known                             \\Device\\VCP0\n";
 #else
     FakeSysfs sys;
     sys.AddSerial8250("ttyS0", "pnp0/00:01/00:01:0/00:01:0.0", 4, "0x3F8");
@@ -117,13 +156,16 @@ TEST(Probe, ListsThePortsWithTheDeviceBehindEach)
     sys.AddTty("ttyUSB0", "usb1/1-2/1-2:1.0/ttyUSB0", {}, "ftdi_sio");
     sys.Write("devices/usb1/1-2/product", "FT232R USB UART");
     sys.AddTty("ttyACM0", "usb1/1-3/1-3:1.0", {}, "cdc_acm");
+    sys.AddTty("ttyUSB1", "usb1/1-4/1-4:1.0/ttyUSB1", {}, "ch341-uart");
+    sys.Write("devices/usb1/1-4/product", "USB Serial");
     const std::string expected =
-        "COM1     /dev/ttyS0    UART at I/O port 0x3F8\n"
-        "COM2     /dev/ttyS1    (nothing found)\n"
-        "COM3     /dev/ttyS2    (nothing found)\n"
-        "COM4     /dev/ttyS3    (nothing found)\n"
-        "ttyUSB0  /dev/ttyUSB0  FT232R USB UART, ftdi_sio\n"
-        "ttyACM0  /dev/ttyACM0  cdc_acm\n";
+        "COM1     /dev/ttyS0    8250, CTS read on request               UART at I/O port 0x3F8\n"
+        "COM2     /dev/ttyS1    -                                       (nothing found)\n"
+        "COM3     /dev/ttyS2    -                                       (nothing found)\n"
+        "COM4     /dev/ttyS3    -                                       (nothing found)\n"
+        "ttyUSB0  /dev/ttyUSB0  ftdi_sio, CTS read on request           FT232R USB UART\n"
+        "ttyUSB1  /dev/ttyUSB1  ch341-uart, CTS reported late (cached)  USB Serial\n"
+        "ttyACM0  /dev/ttyACM0  cdc_acm, never reports CTS (unusable)   (nothing found)\n";
 #endif
     for (const char* option : {"--list", "-l"}) {
         const auto r = RunProbe({option});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/I2C.h"
 #include "probe/files/Csv.h"
 #include "probe/Program.h"
 #include "probe/cli/CommandLine.h"
@@ -465,6 +466,32 @@ TEST_F(Watch, OutputToADeviceIsNotSyncedAndAFullOneSaysWhy)
     EXPECT_NE(full.err.find("cannot write /dev/full: " + std::string(std::strerror(ENOSPC)) + "\n"), std::string::npos)
         << full.err;
 #endif
+}
+
+// An adapter whose driver reports CTS late reads nothing right; the settle
+// wait that --settle sets (Probe::Run sets it as here) mends every period.
+TEST_F(Watch, SettleMakesAnAdapterWithALateCtsReadRight)
+{
+    Sim::Adapter& late = Sim::Attach("COM2");
+    late.SetCallLatency(200us);
+    late.SetCtsLag(4ms);
+    late.AddDS1621(0).SetTemperature(19.5);
+    const auto before = Run({"--count", "2", "-a", "0", "COM2"});
+    EXPECT_EQ(before.status, 1);
+
+    std::string error;
+    const auto options = Probe::ParseArguments({"--watch", "--settle", "7", "COM2"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->settle, 7ms);
+    I2C::SetSettle(options->settle, [](std::chrono::microseconds t) { Sim::Clock::Advance(t); });
+    const auto after = Run({"--count", "2", "-a", "0", "COM2"});
+    I2C::SetSettle(0us, nullptr);
+    EXPECT_EQ(after.status, 0);
+    ASSERT_EQ(after.rows.size(), 3u);
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(after.rows[k][3], "19.500");
+        EXPECT_EQ(after.rows[k][4], "ok");
+    }
 }
 
 TEST(WatchOptions, ABadIntervalOrCountIsRefusedWithStatusTwo)

@@ -5,6 +5,7 @@
 
 #include "bus/PortList.h"
 #include "probe/Flavour.h"
+#include "probe/cli/AdapterOptions.h"
 #include "probe/cli/PublishOptions.h"
 #include "probe/cli/WatchOptions.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // One usage line for each way of running the probe.
 const char* const kSynopsis =
-    "Usage: ds162x-probe [--address N]... [--vcd FILE] PORT\n"
+    "Usage: ds162x-probe [--check] [--settle MS] [--address N]... [--vcd FILE] PORT\n"
     "       ds162x-probe --list\n"
     "       ds162x-probe --watch [--interval SECONDS] [--count N] [--output FILE]\n"
 #ifdef THERMO_MQTT
@@ -21,7 +22,7 @@ const char* const kSynopsis =
 #else
     "                    [--svg FILE] [--prometheus FILE]\n"
 #endif
-    "                    [--address N]... PORT\n"
+    "                    [--settle MS] [--address N]... PORT\n"
     "Looks for DS1621/DS1624 thermometers on a serial-port I2C adapter.\n";
 
 const char* const kExitStatus =
@@ -83,6 +84,7 @@ void Describe(CLI::App& app, Options& o, Given& given)
         ->type_name("FILE")->check(CLI::Validator([](std::string& v) { return v.empty() ? "needs a file name" : ""; }, ""));
     app.add_flag("-h,--help", o.help, "show this text");
     app.add_flag("-V,--version", o.version, "show the version");
+    AddAdapterOptions(app, o);
     AddWatchOptions(app, o.watch);
     AddPublishOptions(app, o.watch);
 }
@@ -126,7 +128,8 @@ bool Check(const CLI::App& app, const Options& o, std::string& error)
         error = "'" + o.port + "' is not a port name";
         return false;
     }
-    return CheckWatchOptions(app, o, error) && CheckPublishOptions(app, o, error);
+    return CheckWatchOptions(app, o, error) && CheckPublishOptions(app, o, error) &&
+           CheckAdapterOptions(o, error);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ struct WatchOptions {
 
 struct Options {
     std::string port;
+    bool check = false;                   // --check: the adapter's self-test first
+    std::chrono::milliseconds settle{0};  // --settle: the wait before each CTS sample
     std::vector<std::uint8_t> addresses;  // ascending, each once; empty: all eight
     std::string vcdPath;                  // empty: no trace
     bool list = false;

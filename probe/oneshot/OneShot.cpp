@@ -6,6 +6,7 @@
 #include "bus/I2C.h"
 #include "probe/Flavour.h"
 #include "probe/files/AtomicFile.h"
+#include "sensor/AdapterCheck.h"
 #include "sensor/Sensor.h"
 
 namespace Probe {
@@ -35,6 +36,9 @@ int ProbePort(const Options& options, std::ostream* trace, std::ostream& out, st
         recording = StartTrace(*trace, options.port);
     if (!OpenPort(options.port, err))
         return kUsageOrPortError;
+    if (options.check)
+        for (const std::string& line : AdapterCheck::Lines(options.port, AdapterCheck::Run(Time())))
+            out << line << std::endl;
 
     bool answered = false;
     for (const std::uint8_t index : SelectedAddresses(options)) {

@@ -1,5 +1,6 @@
 // The one-shot probe: for each address, start a one-shot conversion, wait,
-// read, and say what came back or why nothing did; with --vcd, every line
+// read, and say what came back or why nothing did; with --check, the
+// adapter's self-test first (sensor/AdapterCheck); with --vcd, every line
 // change of it recorded into a trace.
 #pragma once
 
