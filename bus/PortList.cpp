@@ -87,14 +87,6 @@ std::string Printable(const std::string& text)
     return shown;
 }
 
-Port Find(const std::string& name)
-{
-    for (Port& port : Listed())
-        if (port.name == name)
-            return std::move(port);
-    return {name, DevicePath(name), "", "", Cts::Unknown};
-}
-
 int ComNumber(const std::string& name)
 {
     if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0 || name[3] == '0')

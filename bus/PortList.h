@@ -48,9 +48,6 @@ const char* CtsWords(Cts cts);
 // system says of a device comes from the device itself.
 std::string Printable(const std::string& text);
 
-// The port that Listed() shows under name, or one with only its name and
-// device when it shows none.
-Port Find(const std::string& name);
 
 // Every serial port the system's device information shows, named as the
 // programs take it, in list order: on Linux "COM1".."COM4" for ttyS0..ttyS3,

@@ -96,29 +96,34 @@ std::string AtChip(const std::string& port, std::uint8_t index, const std::strin
 
 }  // namespace
 
-std::string DriverAdvice(const std::string& port)
+std::string DriverAdvice(const PortList::Port& port)
 {
-    const PortList::Port listed = PortList::Find(port);
     const char* what = nullptr;
-    if (listed.cts == PortList::Cts::Cached)
+    if (port.cts == PortList::Cts::Cached)
         what = "this adapter reports CTS late";
-    else if (listed.cts == PortList::Cts::Never)
+    else if (port.cts == PortList::Cts::Never)
         what = "this adapter does not report CTS";
     if (!what)
         return "";
-    return port + " (" + listed.driver + "): " + what + " \xE2\x80\x94 see the adapter guide";
+    return port.name + " (" + port.driver + "): " + what + " \xE2\x80\x94 see the adapter guide";
 }
 
 std::string Hint(const std::string& port, std::uint8_t index, bool valid)
 {
     if (valid && PortOpen())
         return "read from " + PortLabel(port) + " at " + AddressLabel(index);
+    return AtChip(port, index, ReadingFailed());
+}
+
+std::string Hint(const PortList::Port& port, std::uint8_t index, bool valid)
+{
     // A port that opened and answered every call, but whose driver cannot
     // be trusted with CTS: that is the likeliest reason.
-    if (PortOpen() && !I2C::DriverFaultSeen())
+    const bool answered = PortOpen() && !I2C::DriverFaultSeen();
+    if (!valid && answered)
         if (std::string advice = DriverAdvice(port); !advice.empty())
             return advice;
-    return AtChip(port, index, ReadingFailed());
+    return Hint(port.name, index, valid);
 }
 
 std::string Waiting(const std::string& port, std::uint8_t index)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bus/PortList.h"
+
 namespace Diagnosis {
 
 // The port as a user knows it: the name, and the device behind it where that
@@ -28,17 +30,23 @@ std::string OpenFailed(const std::string& name);
 // answering (a line change failed)", ...).
 std::string ReadingFailed();
 
-// Where the port's driver is known not to report CTS as it is on the wire
-// (PortList::Cts::Cached or Never), what to do: "ttyUSB0 (ch341-uart): this
-// adapter reports CTS late — see the adapter guide"; "" for any other port.
-std::string DriverAdvice(const std::string& port);
+// Where the port's driver, as the port list showed it, is known not to
+// report CTS as it is on the wire (PortList::Cts::Cached or Never), what to
+// do: "ttyUSB0 (ch341-uart): this adapter reports CTS late — see the adapter
+// guide"; "" for any other port.
+std::string DriverAdvice(const PortList::Port& port);
 
 // The line for the reading just made at index on port (the port the I2C
 // module has open, or tried to): where a valid one came from ("read from
 // ttyUSB0 at ADDR0 (0x48)"), else why there is none ("ttyUSB0 ADDR3 (0x4B):
-// no chip answers"; when the port did not open, OpenFailed; when it opened
-// and its driver is the likely reason, DriverAdvice).
+// no chip answers"; when the port did not open, OpenFailed).
 std::string Hint(const std::string& port, std::uint8_t index, bool valid);
+
+// The same for the port as the port list showed it, but where the port
+// opened, answered every driver call and still gave no reading, and its
+// driver is the likely reason: DriverAdvice. Looks nothing up itself, so
+// that the caller decides when the port list is read.
+std::string Hint(const PortList::Port& port, std::uint8_t index, bool valid);
 
 // Before the first reading at index on port, the port just opened: "ttyUSB0
 // ADDR0 (0x48): waiting for the first reading"; OpenFailed when it did not

@@ -126,9 +126,6 @@ TEST(PortListPosix, EachPortNamesItsDriverAndWhatItDoesWithCts)
         EXPECT_EQ(listed[4 + i].driver, usb[i].driver);
         EXPECT_EQ(listed[4 + i].cts, usb[i].cts) << usb[i].driver;
     }
-    EXPECT_EQ(PortList::Find("ttyUSB2").driver, "ch341-uart");
-    EXPECT_EQ(PortList::Find("ttyUSB9").path, "/dev/ttyUSB9") << "not there: its name and device";
-    EXPECT_EQ(PortList::Find("ttyUSB9").cts, PortList::Cts::Unknown);
 }
 
 // A tree that is not the kernel's own (a container's, a test's, a device's

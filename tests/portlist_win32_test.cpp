@@ -90,7 +90,6 @@ TEST(PortListWin32, EachPortNamesItsDriverWhereTheDeviceNameShowsIt)
         EXPECT_EQ(listed[i].cts, drivers[i].second) << listed[i].name;
     }
     EXPECT_EQ(listed[8].about, "\\Device\\Odd?[2J") << "no control character is shown";
-    EXPECT_EQ(PortList::Find("COM8").cts, Cts::Never);
 }
 
 TEST(PortListWin32, NoMapMeansTheFixedFour)

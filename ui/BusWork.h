@@ -12,12 +12,16 @@
 #include <functional>
 #include <string>
 
+#include "bus/PortList.h"
+
 namespace BusWork {
 
-// The port and address selected when the work was asked for.
+// The port and address selected when the work was asked for, and the
+// driver of the port as the port list last showed it.
 struct Selection {
     std::string port;
     std::uint8_t address = 0;
+    PortList::Port listed;
 };
 
 // What temp and the application title show, and temp's hint.

@@ -21,10 +21,15 @@ namespace {
 // On the main thread only.
 bool tickRunning = false;  // a tick's bus work was asked for and is not over
 unsigned changes = 0;      // changes of port or address so far
+std::vector<PortList::Port> listedPorts;  // as the port list was last read
 
 BusWork::Selection Selected()
 {
-    return {Form1->com_port->Text(), SensorAddress};
+    const std::string port = Form1->com_port->Text();
+    const auto listed = std::find_if(listedPorts.begin(), listedPorts.end(),
+                                     [&](const PortList::Port& p) { return p.name == port; });
+    return {port, SensorAddress,
+            listed != listedPorts.end() ? *listed : PortList::Port{port, "", "", "", PortList::Cts::Unknown}};
 }
 
 // Has the bus thread do work, then shows the hint it gives, unless the
@@ -171,7 +176,8 @@ void RefreshPortList()
     std::vector<std::string> items;
     // A port whose driver never reports CTS cannot carry the bus: not
     // offered (the probe's --list shows it, with the reason).
-    for (const PortList::Port& port : PortList::Listed())
+    listedPorts = PortList::Listed();
+    for (const PortList::Port& port : listedPorts)
         if (port.cts != PortList::Cts::Never)
             items.push_back(port.name);
     auto at = std::find(items.begin(), items.end(), selected);
