@@ -123,9 +123,9 @@ TEST(Probe, CheckTellsALateCtsAndSettleMakesItReadRight)
     EXPECT_EQ(RunProbe({"--settle", "1", "-a", "0", "COM2"}).status, 1) << "too short a wait";
 
     const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
-        {{"--settle", "1001", "COM2"}, "--settle"},
+        {{"--settle", "1001", "COM2"}, "--settle: must be 0 to 1000 whole milliseconds, not '1001'"},
         {{"--settle", "-1", "COM2"}, "--settle"},
-        {{"--settle", "x", "COM2"}, "--settle"},
+        {{"--settle", "2.5", "COM2"}, "--settle: must be 0 to 1000 whole milliseconds, not '2.5'"},
         {{"--check", "--watch", "COM1"}, "--check tests the adapter before one probe"},
     };
     for (const auto& [args, says] : bad) {

@@ -75,7 +75,7 @@ void Describe(CLI::App& app, Options& o, Given& given)
     app.description(kSynopsis);
     app.footer(std::string(WatchNotes()) + "\n" + PublishNotes() + "\n" + kExitStatus);
     app.add_option("PORT", given.ports, PortHelp())->type_name("");
-    app.add_flag("-l,--list", o.list, "list the serial ports, as the thermometer does,\nwith the device behind each");
+    app.add_flag("-l,--list", o.list, "list the serial ports, as the thermometer does,\nwith the device and the driver behind each");
     app.add_option("-a,--address", given.addresses,
                    "probe address N (0..7, the chip's A2..A0) only;\nmay be given more than once; default: all eight")
         ->type_name("N")->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
