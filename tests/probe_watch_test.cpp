@@ -484,7 +484,9 @@ TEST_F(Watch, SettleMakesAnAdapterWithALateCtsReadRight)
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->settle, 7ms);
     I2C::SetSettle(options->settle, [](std::chrono::microseconds t) { Sim::Clock::Advance(t); });
-    const auto after = Run({"--count", "2", "-a", "0", "COM2"});
+    // Each reading now waits 7 ms per bit read: --interval 2 gives the
+    // conversions their full second.
+    const auto after = Run({"--count", "2", "--interval", "2", "-a", "0", "COM2"});
     I2C::SetSettle(0us, nullptr);
     EXPECT_EQ(after.status, 0);
     ASSERT_EQ(after.rows.size(), 3u);
