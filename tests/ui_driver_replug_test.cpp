@@ -23,6 +23,7 @@
 #include <cerrno>
 
 #include "bus/SerialLinesPosix.h"
+#include "tests/FakeSerialDevice.h"
 #endif
 
 namespace {
@@ -119,7 +120,7 @@ int FakeClose(int fd)
 }
 
 struct FakeDriver {
-    FakeDriver() : saved(Posix::Use({FakeOpen, FakeIoctl, FakeClose})) {}
+    FakeDriver() : saved(Posix::Use(FakeSerialDevice::With(FakeOpen, FakeIoctl, FakeClose))) {}
     ~FakeDriver() { Posix::Use(saved); }
     Posix::Calls saved;
 };
