@@ -13,5 +13,5 @@ thermo_installed_files=(
     share/man/man1/ds162x-probe.1.gz
     share/doc/ds162x-thermometer/README.md share/doc/ds162x-thermometer/copyright
     share/doc/ds162x-thermometer/changelog.gz
-    share/doc/ds162x-thermometer/adapter.md share/doc/ds162x-thermometer/adapter.svg
+    share/doc/ds162x-thermometer/docs/adapter.md share/doc/ds162x-thermometer/docs/adapter.svg
 )
