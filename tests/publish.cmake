@@ -1,6 +1,8 @@
 # Where else the logger's readings go: the Prometheus textfile (read by
 # promtool natively), and on Linux MQTT against a real Mosquitto broker.
 thermo_test(publish_prometheus_test SOURCES publish_prometheus_test.cpp LIBS thermo_probe thermo_sim)
+thermo_test(publish_options_test
+  SOURCES publish_options_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourSim.cpp LIBS thermo_probe thermo_sim)
 if(NOT CMAKE_CROSSCOMPILING)
   find_program(THERMO_PROMTOOL promtool REQUIRED)
   target_compile_definitions(publish_prometheus_test PRIVATE THERMO_PROMTOOL="${THERMO_PROMTOOL}")
