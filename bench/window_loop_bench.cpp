@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "bench/Ratio.h"
 #include "bus/I2C.h"
@@ -26,10 +28,12 @@
 namespace {
 
 constexpr int kTicks = 20;
+const std::string kReading = "21.500\xC2\xB0" "C";
 
 // Runs the loop for kTicks periods of 1000 ms (and half a period more, for
-// the last tick's work); returns the longest gap between probe runs, in ms.
-double LongestWait()
+// the last tick's work), calling look at every probe run; returns the
+// longest gap between probe runs, in ms.
+double LongestWait(const std::function<void()>& look = [] {})
 {
     QEventLoop loop;
     QElapsedTimer clock;
@@ -40,6 +44,7 @@ double LongestWait()
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
+        look();
     });
     QTimer::singleShot(kTicks * 1000 + 500, &loop, &QEventLoop::quit);
     clock.start();
@@ -81,8 +86,15 @@ void WindowWithBusThread(benchmark::State& state)
         app.SetTitle("DS1621/1624");
         app.CreateForm(Form1);
         Form1->Show();
-        const double longest = LongestWait();
-        const bool readsRight = Form1->temp->Caption() == "21.500\xC2\xB0" "C";
+        // Every text the label shows: the placeholder until the first
+        // reading, then the chip's reading and nothing else.
+        bool read = false, readsRight = true;
+        const double longest = LongestWait([&] {
+            const std::string shown = Form1->temp->Caption();
+            read = read || shown == kReading;
+            readsRight = readsRight && (shown == kReading || (!read && shown == kNoReading));
+        });
+        readsRight = readsRight && read;
         Form1->Close();
         Report(state, longest, readsRight);
     }
@@ -103,7 +115,7 @@ void BusWorkOnTheMainThread(benchmark::State& state)
             double t = 0;
             if (pending) {
                 const bool ok = Sensor::ReadTemperature(0, t);
-                readsRight = DisplayText(ok, t) == "21.500\xC2\xB0" "C" && readsRight;
+                readsRight = DisplayText(ok, t) == kReading && readsRight;
             }
             pending = true;
             Sensor::StartConversion(0);
