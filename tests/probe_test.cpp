@@ -75,6 +75,7 @@ TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
         {{"--list", "COM1"}, "--list takes no port"},
         {{"--vcd", "", "COM1"}, "--vcd: needs a file name"},
         {{"--vcd", "a.vcd", "--vcd", "", "COM1"}, "--vcd: needs a file name"},
+        {{"--vcd=", "COM1", "COM1"}, "--vcd needs a value"},  // not a trace named COM1
         {{"COM5"}, "cannot open " + Diagnosis::PortLabel("COM5") + ": no such device (unplugged?) [no simulated adapter attached]"},
 #ifndef _WIN32
         {{"ttyUSB0"}, "cannot open ttyUSB0: no such device"},

@@ -522,6 +522,14 @@ TEST(WatchOptions, ABadIntervalOrCountIsRefusedWithStatusTwo)
     EXPECT_EQ(error, "--svg goes with --watch");
     EXPECT_FALSE(Probe::ParseArguments({"--watch", "--vcd", "x.vcd", "COM1"}, error));
     EXPECT_NE(error.find("does not go with --watch"), std::string::npos);
+    // Nothing after the sign: the port is not taken for the file's name.
+    for (const char* option : {"--output=", "--svg=", "--interval=", "--count="}) {
+        EXPECT_FALSE(Probe::ParseArguments({"--watch", option, "COM1"}, error)) << option;
+        EXPECT_EQ(error, std::string(option, std::strlen(option) - 1) + " needs a value");
+    }
+    const auto given = Probe::ParseArguments({"--watch", "--output=rows.csv", "--interval=2", "COM1"}, error);
+    ASSERT_TRUE(given) << error;
+    EXPECT_EQ(given->watch.outputPath, "rows.csv");
 }
 
 TEST(ProbeAddresses, SeveralAddressesGoInOnePassInAscendingOrder)

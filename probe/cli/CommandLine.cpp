@@ -132,10 +132,24 @@ bool Check(const CLI::App& app, const Options& o, std::string& error)
            CheckAdapterOptions(o, error);
 }
 
+// "--output=" with nothing after the sign: CLI11 would take the next word
+// (the port) as its value, and write into a file of the port's name.
+bool EmptyAfterSign(const std::vector<std::string>& args, std::string& error)
+{
+    for (const std::string& a : args)
+        if (a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '=') {
+            error = a.substr(0, a.size() - 1) + " needs a value";
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Options> ParseArguments(const std::vector<std::string>& args, std::string& error)
 {
+    if (EmptyAfterSign(args, error))
+        return std::nullopt;
     Options o;
     Given given;
     CLI::App app("", "ds162x-probe");
