@@ -4,10 +4,12 @@
 // counted; and the chart, in bounded memory and on the disk as it goes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "probe/files/AtomicFile.h"
@@ -167,6 +169,30 @@ TEST_F(WatchFiles, ASecondLoggerOnTheSameFileIsRefused)
     Refused({"--output", csv, "COM1"}, "cannot write " + csv + ": another ds162x-probe is logging into it");
     EXPECT_TRUE(Exists(csv)) << "the first logger's file stays";
     first.Discard();
+}
+
+// Two loggers starting at once on a file that is not there yet: one makes
+// it, the other may take the lock first. The one refused leaves the file
+// to the one logging into it, whichever of them made it.
+TEST_F(WatchFiles, TwoLoggersStartingOnANewFileLeaveItToTheOneThatLogs)
+{
+    for (int round = 0; round < 300; ++round) {
+        const std::string csv = Path("race" + std::to_string(round) + ".csv");
+        Probe::AppendedRows rows[2];
+        bool opened[2] = {};
+        std::atomic<int> ready{0};
+        auto open = [&](int i) {
+            std::string why;
+            for (++ready; ready < 2;) {
+            }
+            opened[i] = rows[i].Open(csv, why);
+        };
+        std::thread other(open, 1);
+        open(0);
+        other.join();
+        ASSERT_EQ(opened[0] + opened[1], 1) << "one logger at a time";
+        ASSERT_TRUE(Exists(csv)) << "round " << round << ": the file of the logger that logs was removed";
+    }
 }
 
 // Rows that were written but did not reach the disk (the sync at the end of

@@ -61,7 +61,9 @@ bool AppendedRows::Open(const std::string& path, std::string& error)
     if (file_ == SystemFile::kNone)
         return false;
     if (SystemFile::IsRegular(file_) && !SystemFile::LockForAppend(file_)) {
+        // Made here, maybe, but another logger took it first: it is theirs.
         error = "another ds162x-probe is logging into it";
+        created_ = false;
         Discard();
         return false;
     }
