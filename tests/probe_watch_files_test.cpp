@@ -87,6 +87,8 @@ TEST_F(WatchFiles, OptionsNamingOneFileAreRefusedBeforeTheBus)
 #ifndef _WIN32
     fs::create_symlink(csv, Path("link"));
     table.push_back({"--output", csv, "--svg", Path("link")});
+#else
+    table.push_back({"--output", Path("new.csv"), "--svg", Path("NEW.CSV")});  // one file to Windows
 #endif
     for (auto args : table) {
         args.push_back("COM1");

@@ -84,6 +84,12 @@ bool OpenOutputs(const Options& options, WatchClock& clock, Outputs& outputs, st
             return false;
         }
         outputs.rows = &outputs.file;
+        // Once more with the rows' file there, so that another spelling of
+        // its name (case, on a file system that ignores it) finds it.
+        if (!DistinctFiles(options, err)) {
+            outputs.file.Discard();
+            return false;
+        }
     }
     if (!w.svgPath.empty()) {
         outputs.chart = std::make_unique<ChartOutput>(options.port, SelectedAddresses(options), w.svgPath, clock, err);
