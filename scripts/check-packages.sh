@@ -110,7 +110,7 @@ fi
 # ---- the Windows zip -----------------------------------------------------------
 [[ -f $zip ]] || { echo "check-packages: no $zip" >&2; exit 1; }
 top=ds162x-thermometer-${version}-windows-x86_64
-want=$(printf '%s\n' "$top/ADAPTER.txt" "$top/LICENSE.txt" "$top/README.txt" "$top/adapter.svg" \
+want=$(printf '%s\n' "$top/ADAPTER.txt" "$top/BENCHMARKS.txt" "$top/LICENSE.txt" "$top/README.txt" "$top/adapter.svg" \
     "$top/ds162x-probe.exe" "$top/ds162x-thermometer-demo.exe" "$top/ds162x-thermometer.exe")
 have=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 [[ $have == "$want" ]] || fail "$zip holds"$'\n'"$have"$'\n'"instead of"$'\n'"$want"
@@ -129,11 +129,16 @@ for exe in ds162x-thermometer.exe ds162x-thermometer-demo.exe; do
     cmake -DOBJDUMP="$objdump" -DPROGRAM="$tmp/zip/$top/$exe" -P tests/wine/check-gui-program.cmake ||
         fail "$exe is not a GUI program"
 done
-for txt in README.txt ADAPTER.txt; do
+for txt in README.txt ADAPTER.txt BENCHMARKS.txt; do
     grep -q $'\r$' "$tmp/zip/$top/$txt" || fail "$txt has no Windows line ends"
     # Plain text: no Markdown link, picture or code mark left in it.
     if grep -nE '\]\(|`' "$tmp/zip/$top/$txt"; then
         fail "$txt still has Markdown links or code marks"
+    fi
+    # Every file it names is beside it: no Markdown file, which the zip
+    # does not carry.
+    if grep -nE '[A-Za-z0-9_/-]+\.md\b' "$tmp/zip/$top/$txt"; then
+        fail "$txt names a Markdown file that the zip does not carry"
     fi
 done
 
