@@ -35,7 +35,7 @@ Follow Watch(const Timebase& time, int level)
             f = {true, first, lag, f.sawHigh, f.sawLow};
             return f;
         }
-        if (lag >= kPatience)
+        if (lag >= kPatience || I2C::DriverFaultSeen())
             return f;
         time.wait(kPoll);
     }
@@ -67,8 +67,11 @@ Result Run(const Timebase& time)
     Result r;
     std::vector<Microseconds> lags;
     bool sawHigh = false, sawLow = false, allAtOnce = true;
-    for (int cycle = 0; cycle < kCycles; ++cycle) {
+    // Until a driver call fails: the lines have nothing more to tell then.
+    for (int cycle = 0; cycle < kCycles && !I2C::DriverFaultSeen(); ++cycle) {
         for (const int level : {0, 1}) {
+            if (I2C::DriverFaultSeen())
+                break;
             if (level)
                 I2C::SdaHigh();  // released: high through the pull-up
             else
@@ -136,13 +139,16 @@ std::string VerdictLine(const Result& r)
 std::vector<std::string> Lines(const std::string& port, const Result& r)
 {
     const std::string label = Diagnosis::PortLabel(port) + ": ";
-    return {
-        label + "SDA (DTR) driven low and released " + std::to_string(r.changes / 2) +
-            " times with SCL (RTS) high, CTS read after each change",
-        label + VerdictLine(r),
-        label + "RTS (SCL) cannot be checked so: nothing reads it back (a chip that answers "
-                "below shows it works)",
-    };
+    std::vector<std::string> lines;
+    // After a failed line change it was not done as planned: only the
+    // failure is said.
+    if (r.verdict != Verdict::NoAnswer)
+        lines.push_back(label + "SDA (DTR) driven low and released " + std::to_string(r.changes / 2) +
+                        " times with SCL (RTS) high, CTS read after each change");
+    lines.push_back(label + VerdictLine(r));
+    lines.push_back(label + "RTS (SCL) cannot be checked so: nothing reads it back (a chip that "
+                            "answers below shows it works)");
+    return lines;
 }
 
 }  // namespace AdapterCheck

@@ -56,6 +56,7 @@ struct Case {
     std::function<void(Sim::Adapter&)> fault;
     Verdict verdict;
     std::string line;  // the verdict's line, after "ttyUSB0: "
+    int changes = 2 * AdapterCheck::kCycles;  // those made: none once a call failed
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -67,13 +68,18 @@ TEST_P(Verdicts, TellTheAdaptersApart)
     GetParam().fault(*adapter_);
     const AdapterCheck::Result r = AdapterCheck::Run(kSimTime);
     EXPECT_EQ(r.verdict, GetParam().verdict);
-    EXPECT_EQ(r.changes, 2 * AdapterCheck::kCycles);
-    const std::vector<std::string> lines = AdapterCheck::Lines("ttyUSB0", r);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "ttyUSB0: SDA (DTR) driven low and released 20 times with SCL (RTS) high, "
-                        "CTS read after each change");
-    EXPECT_EQ(lines[1], "ttyUSB0: " + GetParam().line);
-    EXPECT_EQ(lines[2].rfind("ttyUSB0: RTS (SCL) cannot be checked so", 0), 0u) << lines[2];
+    EXPECT_EQ(r.changes, GetParam().changes);
+    std::vector<std::string> lines = AdapterCheck::Lines("ttyUSB0", r);
+    // What was done is said only when it was done.
+    if (GetParam().verdict != Verdict::NoAnswer) {
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "ttyUSB0: SDA (DTR) driven low and released 20 times with SCL (RTS) high, "
+                            "CTS read after each change");
+        lines.erase(lines.begin());
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "ttyUSB0: " + GetParam().line);
+    EXPECT_EQ(lines[1].rfind("ttyUSB0: RTS (SCL) cannot be checked so", 0), 0u) << lines[1];
     EXPECT_TRUE(adapter_->Rts() && adapter_->Dtr()) << "the bus is left idle";
 }
 
@@ -93,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoPullUp", [](Sim::Adapter& a) { a.SetNoPullUp(true); }, Verdict::StaysOff,
              "CTS stays off (SDA held low: a short, no pull-up, or an inverted input)"},
         Case{"Unplugged", [](Sim::Adapter& a) { a.FailDriverCallsNow(); }, Verdict::NoAnswer,
-             "the adapter stopped answering (a line change failed)"}),
+             "the adapter stopped answering (a line change failed)", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Check, TheLagMeasuredIsTheAdaptersAndTheChipsStayAsTheyWere)

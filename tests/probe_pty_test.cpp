@@ -31,3 +31,19 @@ TEST(ProbeOnAPseudoTerminal, ReportsThePortRefusingItsLinesAndTracesWhatItDrove)
     EXPECT_EQ(err2.str(), "ds162x-probe: cannot open /nonexistent/ttyX: no such device (unplugged?) "
                           "[No such file or directory]\n");
 }
+
+// The adapter's self-test on a terminal without modem lines: its first line
+// change fails, and the check says so, without claiming changes it never
+// made.
+TEST(ProbeOnAPseudoTerminal, CheckSaysTheLinesFailedAndStopsThere)
+{
+    PseudoTerminal terminal;
+    const std::string pts = terminal.Path();
+    std::ostringstream out, err;
+    EXPECT_EQ(Probe::Run({"--check", "-a", "3", pts}, out, err), Probe::kNoChipAnswered);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(), pts + ": the adapter stopped answering (a line change failed)\n" + pts +
+                             ": RTS (SCL) cannot be checked so: nothing reads it back (a chip that "
+                             "answers below shows it works)\n" +
+                             pts + " ADDR3 (0x4B): the adapter stopped answering (a line change failed)\n");
+}
