@@ -104,11 +104,19 @@ Handle Refused(const std::string& what)
 constexpr unsigned kTtyMajor = 4;
 constexpr unsigned kVirtualConsoles = 64;
 constexpr unsigned kTtyAuxMajor = 5;
+// Pseudo-terminal slaves: the old BSD ones, and /dev/pts/N.
+constexpr unsigned kBsdPtySlaveMajor = 3;
+constexpr unsigned kPtsFirstMajor = 136, kPtsLastMajor = 143;
+
+bool IsPseudoTerminal(unsigned kind)
+{
+    return kind == kBsdPtySlaveMajor || (kind >= kPtsFirstMajor && kind <= kPtsLastMajor);
+}
 
 // What the file st describes is, when it is nothing to drive modem lines
 // on: null when it may be a serial port (it still has to be a terminal).
 // Toggling the lines of a console or of the program's own terminal would
-// hang up a session.
+// hang up a session; another user's pseudo-terminal is theirs.
 const char* NotAPort(const struct stat& st, dev_t ownTerminal)
 {
     if (S_ISREG(st.st_mode))
@@ -124,6 +132,10 @@ const char* NotAPort(const struct stat& st, dev_t ownTerminal)
         return minor(st.st_rdev) == 1 ? "the system console" : "not a serial port of its own";
     if (ownTerminal != 0 && st.st_rdev == ownTerminal)
         return "the program's own terminal";
+    // Someone else's session (root may open it): TIOCEXCL would keep them
+    // out of their own terminal.
+    if (IsPseudoTerminal(kind) && st.st_uid != ::geteuid())
+        return "another user's terminal";
     return nullptr;
 }
 

@@ -49,6 +49,8 @@ TEST(RefusedDevice, EveryOtherKindIsRefusedBeforeAnyIoctl)
 {
     using FakeSerialDevice::CharDevice;
     struct stat file {}, fifo {}, dir {};
+    struct stat othersPts = CharDevice(136, 4), othersBsdPty = CharDevice(3, 0);
+    othersPts.st_uid = othersBsdPty.st_uid = geteuid() + 1;
     file.st_mode = S_IFREG | 0644;
     fifo.st_mode = S_IFIFO | 0644;
     dir.st_mode = S_IFDIR | 0755;
@@ -63,6 +65,8 @@ TEST(RefusedDevice, EveryOtherKindIsRefusedBeforeAnyIoctl)
         {"/dev/console", "/dev/console", CharDevice(5, 1), {}, "the system console"},
         {"/dev/ptmx", "/dev/ptmx", CharDevice(5, 2), {}, "not a serial port of its own"},
         {"own terminal", "/dev/pts/3", CharDevice(136, 3), {}, "the program's own terminal"},
+        {"another user's pts", "/dev/pts/4", othersPts, {}, "another user's terminal"},
+        {"another user's BSD pty", "/dev/ttyp0", othersBsdPty, {}, "another user's terminal"},
         {"no terminal", "/dev/null", CharDevice(1, 3), {"open /dev/null", "close"}, "not a terminal"},
     };
     const Posix::Calls saved = Posix::Use(FakeSerialDevice::With(FakeOpen, FakeIoctl, FakeClose));
