@@ -185,9 +185,10 @@ Handle OpenSerialPort(const std::string& path)
     const std::string device = CheckedDevice(path, named, ownTerminal);
     if (device.empty())
         return kInvalidHandle;
-    const int fd = calls.open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // device has no link in it: one there now came after the check.
+    const int fd = calls.open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return Failed(errno);
+        return errno == ELOOP ? Refused("replaced while it was opened") : Failed(errno);
     struct stat opened {};
     const char* what = calls.fstat(fd, &opened) != 0 || !SameFile(named, opened)
                            ? "replaced while it was opened"

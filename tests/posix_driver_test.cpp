@@ -98,7 +98,7 @@ TEST_F(PosixDriver, OpeningTakesThePortExclusivelyAndRaisesRtsThenDtr)
     I2C::OpenPort("COM2");
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].what, "open /dev/ttyS1");
-    EXPECT_EQ(calls[0].flags, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_EQ(calls[0].flags, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     EXPECT_EQ(calls[1].what, "ioctl TIOCEXCL");
     EXPECT_EQ(calls[2].what, "ioctl TIOCMBIS");
     EXPECT_EQ(calls[2].flags, TIOCM_RTS);

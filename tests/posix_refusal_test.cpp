@@ -181,6 +181,29 @@ TEST_F(RefusedPath, StraceSeesNeitherAnOpenNorAnIoctlOnThem)
     EXPECT_EQ(trace.find(scratch_.At("fifo")), std::string::npos) << "opened:\n" << trace;
 }
 
+// A link put where the device was, between the check and the open (here:
+// before the open, after a resolve that saw none): not followed.
+std::string racedLink;
+std::string ResolveBeforeTheLink(const char*) { return racedLink; }
+
+TEST(RefusedRace, ALinkThatAppearsAfterTheCheckIsNotFollowed)
+{
+    PseudoTerminal pty;
+    racedLink = "/dev/shm/ds162x-race-" + std::to_string(getpid());
+    if (symlink(pty.Path().c_str(), racedLink.c_str()) != 0)
+        GTEST_SKIP() << "no /dev/shm to put a link in";
+    Posix::Calls raced = Posix::SystemCalls();
+    raced.resolve = ResolveBeforeTheLink;
+    const Posix::Calls saved = Posix::Use(raced);
+    const SerialLines::Handle port = SerialLines::Open(racedLink);
+    Posix::Use(saved);
+    unlink(racedLink.c_str());
+    EXPECT_EQ(port, SerialLines::kInvalidHandle);
+    SerialLines::Close(port);
+    EXPECT_EQ(SerialLines::LastOpenFailure().fault, SerialLines::OpenFault::NotSerialPort);
+    EXPECT_EQ(SerialLines::LastOpenFailure().reason, "replaced while it was opened");
+}
+
 // The program's own terminal, made for a child that has no other: a
 // pseudo-terminal it opens as a session leader becomes its controlling
 // terminal. Driving its lines would hang up the session.
