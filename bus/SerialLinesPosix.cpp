@@ -2,8 +2,8 @@
 //
 // Only a serial port is opened: the name must lead (links such as
 // /dev/serial/by-id/... are followed) to a character device under /dev
-// that is a terminal, and neither a virtual console, /dev/tty,
-// /dev/console nor the program's own terminal. Anything else is refused as
+// that is a terminal, and neither a console (virtual or serial), /dev/tty,
+// /dev/console, the program's own terminal nor another user's. Anything else is refused as
 // OpenFault::NotSerialPort before a line could change.
 //
 // The port is opened without waiting for carrier (O_NONBLOCK), without
@@ -70,8 +70,31 @@ dev_t SysControllingTerminal()
     return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
 }
 
-const Calls kSystem{SysResolve, SysStat,  SysOpen,  SysFstat,
-                    SysIsatty,  SysIoctl, SysClose, SysControllingTerminal};
+// The "major:minor" of /sys/class/tty/<name>/dev, 0 when there is none.
+dev_t TtyDevice(const std::string& name)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')
+        return 0;
+    std::ifstream in("/sys/class/tty/" + name + "/dev");
+    unsigned kind = 0, number = 0;
+    char colon = 0;
+    if (!(in >> kind >> colon >> number) || colon != ':')
+        return 0;
+    return makedev(kind, number);
+}
+
+bool SysIsConsole(dev_t device)
+{
+    std::ifstream in("/sys/class/tty/console/active");
+    std::string name;
+    for (int i = 0; i < 16 && in >> name; ++i)
+        if (TtyDevice(name) == device)
+            return true;
+    return false;
+}
+
+const Calls kSystem{SysResolve, SysStat,  SysOpen,  SysFstat, SysIsatty,
+                    SysIoctl,   SysClose, SysControllingTerminal, SysIsConsole};
 Calls calls = kSystem;
 int exclusiveFd = -1;  // the open port, when TIOCEXCL took
 OpenFailure openFailure;
@@ -115,8 +138,9 @@ bool IsPseudoTerminal(unsigned kind)
 
 // What the file st describes is, when it is nothing to drive modem lines
 // on: null when it may be a serial port (it still has to be a terminal).
-// Toggling the lines of a console or of the program's own terminal would
-// hang up a session; another user's pseudo-terminal is theirs.
+// Toggling the lines of a console (a serial one too) or of the program's
+// own terminal would hang up a session; another user's pseudo-terminal is
+// theirs.
 const char* NotAPort(const struct stat& st, dev_t ownTerminal)
 {
     if (S_ISREG(st.st_mode))
@@ -132,6 +156,8 @@ const char* NotAPort(const struct stat& st, dev_t ownTerminal)
         return minor(st.st_rdev) == 1 ? "the system console" : "not a serial port of its own";
     if (ownTerminal != 0 && st.st_rdev == ownTerminal)
         return "the program's own terminal";
+    if (calls.isConsole(st.st_rdev))
+        return "the system console";
     // Someone else's session (root may open it): TIOCEXCL would keep them
     // out of their own terminal.
     if (IsPseudoTerminal(kind) && st.st_uid != ::geteuid())

@@ -22,6 +22,9 @@ struct Calls {
     // The process's controlling terminal, 0 when it has none (or /proc
     // does not say).
     dev_t (*controllingTerminal)();
+    // Whether the device is one the kernel writes its console to
+    // (/sys/class/tty/console/active: a serial console, console=ttyS0).
+    bool (*isConsole)(dev_t device);
 };
 
 // The real system calls.

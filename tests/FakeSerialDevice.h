@@ -15,6 +15,7 @@ namespace FakeSerialDevice {
 
 inline struct stat device;
 inline dev_t ownTerminal = 0;
+inline dev_t console = 0;  // the kernel's serial console, 0 for none
 inline bool isTerminal = true;
 
 inline struct stat CharDevice(unsigned major, unsigned minor)
@@ -31,6 +32,7 @@ inline void Reset()
 {
     device = CharDevice(4, 65);
     ownTerminal = 0;
+    console = 0;
     isTerminal = true;
 }
 
@@ -43,13 +45,14 @@ inline int Stat(const char*, struct stat* st)
 inline int Fstat(int, struct stat* st) { return Stat("", st); }
 inline int Isatty(int) { return isTerminal; }
 inline dev_t OwnTerminal() { return ownTerminal; }
+inline bool IsConsole(dev_t d) { return console != 0 && d == console; }
 
 // A call table of the test's open, ioctl and close with these checks.
 inline SerialLines::Posix::Calls With(int (*open)(const char*, int),
                                       int (*ioctl)(int, unsigned long, int*), int (*close)(int))
 {
     Reset();
-    return {Resolve, Stat, open, Fstat, Isatty, ioctl, close, OwnTerminal};
+    return {Resolve, Stat, open, Fstat, Isatty, ioctl, close, OwnTerminal, IsConsole};
 }
 
 }  // namespace FakeSerialDevice

@@ -65,6 +65,7 @@ TEST(RefusedDevice, EveryOtherKindIsRefusedBeforeAnyIoctl)
         {"/dev/console", "/dev/console", CharDevice(5, 1), {}, "the system console"},
         {"/dev/ptmx", "/dev/ptmx", CharDevice(5, 2), {}, "not a serial port of its own"},
         {"own terminal", "/dev/pts/3", CharDevice(136, 3), {}, "the program's own terminal"},
+        {"serial console", "/dev/ttyS1", CharDevice(4, 65), {}, "the system console"},
         {"another user's pts", "/dev/pts/4", othersPts, {}, "another user's terminal"},
         {"another user's BSD pty", "/dev/ttyp0", othersBsdPty, {}, "another user's terminal"},
         {"no terminal", "/dev/null", CharDevice(1, 3), {"open /dev/null", "close"}, "not a terminal"},
@@ -74,6 +75,7 @@ TEST(RefusedDevice, EveryOtherKindIsRefusedBeforeAnyIoctl)
         SCOPED_TRACE(c.what);
         FakeSerialDevice::device = c.device;
         FakeSerialDevice::ownTerminal = makedev(136, 3);
+        FakeSerialDevice::console = makedev(4, 65);
         FakeSerialDevice::isTerminal = c.reason != "not a terminal";
         seen.clear();
         const SerialLines::Handle port = SerialLines::Open(c.name);
