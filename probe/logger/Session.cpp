@@ -144,8 +144,7 @@ std::optional<Probe::Row> Session::Write(Result r)
 {
     const UtcTime time = clock_.Utc();
     if (!rows_.Write(CsvRow(time, options_.port, r))) {
-        rowsFailed_ = true;
-        err_ << "ds162x-probe: cannot write " << rows_.Failure() << "\n";
+        RowsFailed();
         return std::nullopt;
     }
     return Probe::Row{time, r};
@@ -200,8 +199,7 @@ void Session::TooSoon(const Address& a, milliseconds age)
 bool Session::Record(const std::vector<Probe::Row>& rows)
 {
     if (!rows_.EndPeriod()) {
-        rowsFailed_ = true;
-        err_ << "ds162x-probe: cannot write " << rows_.Failure() << "\n";
+        RowsFailed();
         return false;
     }
     if (rows.empty())
@@ -210,6 +208,13 @@ bool Session::Record(const std::vector<Probe::Row>& rows)
     for (PeriodSink* sink : sinks_)
         sink->Take(rows);
     return true;
+}
+
+// The rows could not be written: the session ends, saying why.
+void Session::RowsFailed()
+{
+    rowsFailed_ = true;
+    err_ << "ds162x-probe: cannot write " << rows_.Failure() << "\n";
 }
 
 }  // namespace Probe

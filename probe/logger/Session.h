@@ -60,6 +60,7 @@ private:
     std::string TooOld(const Address& address);
     void TooSoon(const Address& address, std::chrono::milliseconds age);
     bool Record(const std::vector<Probe::Row>& rows);
+    void RowsFailed();
 
     const Options& options_;
     WatchClock& clock_;
