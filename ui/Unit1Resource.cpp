@@ -29,9 +29,7 @@ const FormResource Form1Resource = {
              .Caption = kNoReading,
              .Transparent = true,
              .WordWrap = false,
-             // The font named as a TFont, as the label's is: from a bare braced list
-    // GCC 12 at -O3 warns that the name may be used uninitialized.
-    .Font = TFont{.Name = "Verdana", .Height = 21, .Bold = true,
+             .Font = TFont{.Name = "Verdana", .Height = 21, .Bold = true,
                            .Color = clWindowText, .Charset = EASTEUROPE_CHARSET},
          }},
         {.Name = "Label1",
