@@ -75,9 +75,8 @@ TickEnd Tick(const Selection& at, bool read, const std::function<void(const Read
         shown({DisplayText(ok, t), Diagnosis::Hint(at.listed, at.address, ok)});
     }
     Sensor::StartConversion(at.address);
-    if (!I2C::DeviceGone())
-        return {};
-    GiveUpPort(at, shown);
+    if (I2C::DeviceGone())
+        GiveUpPort(at, shown);
     return {};
 }
 
