@@ -2,8 +2,9 @@
 // on the POSIX driver against a pseudo-terminal, next to a bare loop of the
 // same ioctls on the same descriptor: how close the bus gets to the kernel's
 // own cost; and the same tick as the window has it made, a job of its bus
-// thread whose end is queued back to the main thread. A pseudo-terminal has no modem lines, so every ioctl fails with
-// the kernel's full round trip and the reading stops after its status phase.
+// thread whose end is queued back to the main thread. A pseudo-terminal has
+// no modem lines, so every ioctl fails with the kernel's full round trip and
+// the reading stops after its status phase.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
