@@ -50,7 +50,6 @@ public:
 
     std::uint64_t Published() const { return published_; }
     std::uint64_t Missed() const { return missed_; }
-    const MqttSettings& Settings() const { return settings_; }
 
 private:
     static void OnConnect(mosquitto* client, void* self, int code);
@@ -60,7 +59,6 @@ private:
     void Failed(const std::string& words);
     void Connected(int code);
     void Disconnected(int code);
-    void Say(std::string line);
     std::string Broker() const;
 
     const MqttSettings settings_;
