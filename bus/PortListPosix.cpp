@@ -46,6 +46,9 @@ bool Parse(const std::string& name, int& kind, long& number)
     return false;
 }
 
+// ttyS0..ttyS3 are COM1..COM4, which head the list anyway.
+bool FixedFour(int kind, long number) { return kind == kSerial8250 && number < 4; }
+
 // Each attribute is read with care, as the tree may not be the kernel's
 // own: regular files only, opened without waiting (a FIFO would hang a
 // blocking open), and no more than kMaxAttribute bytes of each.
@@ -159,9 +162,8 @@ bool Describe(const fs::path& tty, int kind, long number, Port& port)
     std::error_code linkError;
     if (!fs::exists(tty / "device", linkError))
         return false;
-    // ttyS0..ttyS3 are COM1..COM4, which head the list anyway.
-    const bool fixed = kind == kSerial8250 && number < 4;
-    port = {fixed ? "COM" + std::to_string(number + 1) : name, "/dev/" + name, "", "", Cts::Unknown};
+    const std::string listed = FixedFour(kind, number) ? "COM" + std::to_string(number + 1) : name;
+    port = {listed, "/dev/" + name, "", "", Cts::Unknown};
     if (kind == kSerial8250) {
         if (!HasUart(tty, port.about))
             return false;
@@ -201,8 +203,7 @@ std::vector<Port> Found()
         if (!Parse(it->path().filename().string(), kind, number) ||
             !Describe(it->path(), kind, number, port))
             continue;
-        const bool fixed = kind == kSerial8250 && number < 4;
-        entries.push_back({fixed ? -1 : kind, number, std::move(port)});
+        entries.push_back({FixedFour(kind, number) ? -1 : kind, number, std::move(port)});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.kind != b.kind ? a.kind < b.kind : a.number < b.number;
