@@ -155,6 +155,22 @@ TEST_F(Tray, ClickBringsTheMinimisedWindowBack)
     EXPECT_TRUE(Within(5000, [&] { return window->isActiveWindow(); })) << "raised and active";
 }
 
+// Minimised the moment it is shown, while it is still being centred: it
+// stays down (nothing of the centring brings it back), and a click on the
+// icon brings it back.
+TEST_F(Tray, MinimisedAtOnceStaysDown)
+{
+    ASSERT_TRUE(tray);
+    Form1->Show();
+    window->showMinimized();
+    Within(2500, [] { return false; });  // longer than the centring goes on
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_FALSE(window->windowHandle()->isExposed());
+
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(Within(5000, [&] { return window->windowHandle()->isExposed(); }));
+}
+
 // Behind another window that stays on top and has the focus: a click puts
 // the thermometer in front and gives it the focus.
 TEST_F(Tray, ClickRaisesTheWindow)

@@ -171,10 +171,14 @@ void Window::FocusFirstInTabOrder()
 // until then the client area stands in. The window manager may also place
 // the window where it likes while it frames it. So the window is centred
 // again, from where it really stands, until its frame stands in the middle,
-// a bounded number of times.
+// a bounded number of times. Once the user has minimised the window it is
+// left alone: a window manager takes a move of a minimised window as a
+// request to bring it back.
 void Window::CentreFrame()
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (isMinimized())
+        centreChecks_ = 0;
     if (!s || centreChecks_ <= 0)
         return;
     --centreChecks_;
