@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,11 @@
 #include "probe/logger/Summary.h"
 #include "tests/ScratchDir.h"
 #include "tests/WatchFixture.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#define HEAP_COUNTED 1
+#endif
 
 namespace {
 
@@ -262,6 +268,55 @@ TEST(WatchChartSeries, AMillionSamplesKeepAtMostTheBucketsAndEverySampleCounted)
     EXPECT_EQ(gaps, 1000u);
     EXPECT_EQ(buckets.front().first, t0);
     EXPECT_EQ(buckets.back().last, t0 + std::chrono::seconds(999999));
+}
+
+// The heap in use, as the C library counts it.
+std::size_t HeapInUse()
+{
+#ifdef HEAP_COUNTED
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#else
+    return 0;
+#endif
+}
+
+// Standard output that keeps nothing: a million rows would fill memory.
+class Discard : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// A whole session of a million periods with a chart: the heap in use at
+// the end is what it was a tenth of the way in, and the chart spans them all.
+TEST_F(WatchFiles, AMillionPeriodsWithAChartLeaveTheMemoryFlat)
+{
+#if !defined(HEAP_COUNTED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the heap is counted with the GNU C library's own allocator only";
+#endif
+    constexpr int kPeriods = 1000000;
+    const std::string svg = Path("long.svg");
+    std::string error;
+    const auto options =
+        Probe::ParseArguments({"--watch", "--count", std::to_string(kPeriods), "-a", "0", "--svg", svg, "COM1"}, error);
+    ASSERT_TRUE(options) << error;
+    std::size_t early = 0, late = 0;
+    clock_.onRow = [&](int row) {
+        if (row == kPeriods / 10)
+            early = HeapInUse();
+        else if (row == kPeriods - 1)
+            late = HeapInUse();
+    };
+    Discard nothing;
+    std::ostream out(&nothing);
+    std::ostringstream err;
+    ASSERT_EQ(Probe::RunWatch(*options, clock_, out, err), 0) << err.str();
+    ASSERT_GT(early, 0u);
+    EXPECT_LT(late, early + 256 * 1024) << "heap in use: " << early << " bytes, then " << late;
+    // A million seconds from 14:55:01 on 23 December.
+    EXPECT_NE(Slurp(svg).find("COM1, 2026-12-23 14:55:01 to 2027-01-04 04:41:40 UTC"), std::string::npos)
+        << Slurp(svg).substr(0, 600);
 }
 
 // The chart on the disk is rewritten whole every minute; the wall clock set
