@@ -530,6 +530,9 @@ TEST(WatchOptions, ABadIntervalOrCountIsRefusedWithStatusTwo)
     const auto given = Probe::ParseArguments({"--watch", "--output=rows.csv", "--interval=2", "COM1"}, error);
     ASSERT_TRUE(given) << error;
     EXPECT_EQ(given->watch.outputPath, "rows.csv");
+    const auto signed_ = Probe::ParseArguments({"--watch", "--output=rows=", "COM1"}, error);
+    ASSERT_TRUE(signed_) << error;
+    EXPECT_EQ(signed_->watch.outputPath, "rows=") << "a value that ends in a sign is a value";
 }
 
 TEST(ProbeAddresses, SeveralAddressesGoInOnePassInAscendingOrder)

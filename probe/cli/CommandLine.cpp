@@ -133,11 +133,12 @@ bool Check(const CLI::App& app, const Options& o, std::string& error)
 }
 
 // "--output=" with nothing after the sign: CLI11 would take the next word
-// (the port) as its value, and write into a file of the port's name.
+// (the port) as its value, and write into a file of the port's name. A value
+// may end in a sign of its own ("--output=a=").
 bool EmptyAfterSign(const std::vector<std::string>& args, std::string& error)
 {
     for (const std::string& a : args)
-        if (a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '=') {
+        if (a.size() > 3 && a.compare(0, 2, "--") == 0 && a.find('=') == a.size() - 1) {
             error = a.substr(0, a.size() - 1) + " needs a value";
             return true;
         }
