@@ -1,9 +1,10 @@
 // The probe's command line, parsed with CLI11. Each job declares its own
 // options in a file of its own here (the one-shot probe and the port list
 // in CommandLine.cpp, the adapter's self-test and settle wait in
-// AdapterOptions.cpp, logging in WatchOptions.cpp), each in a group of the
-// help text, with the checks that only it needs; this file puts them
-// together into one program and makes the checks that span jobs.
+// AdapterOptions.cpp, logging in WatchOptions.cpp, the dashboards' outputs
+// in PublishOptions.cpp), each in a group of the help text, with the checks
+// that only it needs; this file puts them together into one program and
+// makes the checks that span jobs.
 #pragma once
 
 #include <optional>
