@@ -37,4 +37,6 @@ std::string ResultLine(const Result& r)
     return Diagnosis::AddressLabel(r.index) + ": " + (r.valid ? DisplayText(true, r.temperature) : r.why);
 }
 
+std::string Celsius(const Result& result) { return result.valid ? CelsiusNumber(result.temperature) : ""; }
+
 }  // namespace Probe

@@ -29,4 +29,8 @@ Result ReadResult(std::uint8_t index);
 // The line the probe prints for a result, e.g. "ADDR0 (0x48): 23.500°C".
 std::string ResultLine(const Result& result);
 
+// The reading exactly as the thermometer shows it, without the unit
+// ("21.563"); empty when there is none.
+std::string Celsius(const Result& result);
+
 }  // namespace Probe

@@ -1,7 +1,5 @@
 #include "probe/files/Csv.h"
 
-#include "sensor/DisplayText.h"
-
 namespace Probe {
 
 std::string CsvField(std::string_view text)
@@ -16,8 +14,6 @@ std::string CsvField(std::string_view text)
     }
     return quoted + '"';
 }
-
-std::string Celsius(const Result& result) { return result.valid ? CelsiusNumber(result.temperature) : ""; }
 
 std::string CsvRow(UtcTime time, const std::string& port, const Result& result)
 {

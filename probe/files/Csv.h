@@ -20,10 +20,6 @@ inline constexpr char kCsvHeader[] = "time,port,address,celsius,status\n";
 // when it holds a comma, a quote or a line break; as it is otherwise.
 std::string CsvField(std::string_view text);
 
-// The reading exactly as the thermometer shows it, without the unit
-// ("21.563"); empty when there is none.
-std::string Celsius(const Result& result);
-
 // One row, its line end included.
 std::string CsvRow(UtcTime time, const std::string& port, const Result& result);
 

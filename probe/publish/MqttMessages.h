@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "probe/files/Csv.h"
+#include "probe/Bus.h"
 #include "probe/files/UtcTime.h"
 
 namespace Probe {

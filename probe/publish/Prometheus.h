@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "probe/files/Csv.h"
+#include "probe/Bus.h"
 #include "probe/files/UtcTime.h"
 
 namespace Probe {
