@@ -48,7 +48,8 @@ Minute LogAMinute(int chips, std::chrono::microseconds perCall, std::chrono::mil
     const std::size_t at = summary.find(" skipped\n");
     if (at != std::string::npos)
         m.skipped = std::stol(summary.substr(summary.rfind(", ", at) + 2));
-    for (std::size_t p = 0; (p = out.str().find(",ok\n", p)) != std::string::npos; ++p)
+    const std::string rows = out.str();
+    for (std::size_t p = 0; (p = rows.find(",ok\n", p)) != std::string::npos; ++p)
         ++m.readings;
     return m;
 }

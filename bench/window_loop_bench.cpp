@@ -18,7 +18,6 @@
 #include <functional>
 #include <string>
 
-#include "bench/Ratio.h"
 #include "bus/I2C.h"
 #include "sensor/DisplayText.h"
 #include "sensor/Sensor.h"
@@ -64,7 +63,7 @@ void Report(benchmark::State& state, double longest, bool readsRight)
 // The chip converts in 400 ms: at 1 ms per call a tick's bus work takes
 // 674 ms, and a conversion started at the end of one tick's work is read
 // about 516 ms later, early in the next one's (a DS1621 may take 750 ms).
-Sim::Adapter& FreshCom1(long latencyUs)
+void FreshCom1(long latencyUs)
 {
     Sim::Reset();
     Sim::Adapter& com1 = Sim::Attach("COM1");
@@ -73,7 +72,6 @@ Sim::Adapter& FreshCom1(long latencyUs)
     chip.SetConversionTime(std::chrono::milliseconds(400));
     com1.SetCallLatency(std::chrono::microseconds(latencyUs));
     Sim::Clock::FollowRealTime(true);
-    return com1;
 }
 
 // The window itself, its bus work on its bus thread.
@@ -128,8 +126,6 @@ void BusWorkOnTheMainThread(benchmark::State& state)
 }
 BENCHMARK(BusWorkOnTheMainThread)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void PrintRatios(const RatioReporter&) {}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -139,9 +135,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
