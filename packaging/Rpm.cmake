@@ -24,7 +24,7 @@ set(hicolor /usr/${icon_dir})
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/applications /usr/share/metainfo /usr/share/man /usr/share/man/man1
   /usr/share/icons ${hicolor} ${hicolor}/scalable ${hicolor}/scalable/apps)
-foreach(size 16 22 24 32 48 64 128 256)
+foreach(size IN LISTS icon_sizes)
   list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${hicolor}/${size}x${size} ${hicolor}/${size}x${size}/apps)
 endforeach()
 
