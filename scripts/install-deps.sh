@@ -14,7 +14,7 @@ if [[ $what == test ]]; then
     wine wine64 xvfb xauth x11-utils xdotool openbox trayer dbus-daemon locales sigrok-cli python3 strace
     weston xwayland
     dpkg-dev lintian desktop-file-utils appstream file unzip imagemagick rpm rpm2cpio cpio rpmlint
-    mosquitto mosquitto-clients prometheus
+    mosquitto mosquitto-clients prometheus openssl
   )
 fi
 

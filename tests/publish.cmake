@@ -22,5 +22,10 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME publish_dashboards
     COMMAND ${THERMO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/publish_check.py
             $<TARGET_FILE:ds162x-probe-demo> ${CMAKE_CURRENT_BINARY_DIR}/publish_dashboards)
-  set_tests_properties(publish_dashboards PROPERTIES TIMEOUT 180)
+  # The tools as found here: mosquitto is in /usr/sbin, off a user's PATH.
+  find_program(THERMO_MOSQUITTO_PASSWD mosquitto_passwd PATHS /usr/sbin REQUIRED)
+  find_program(THERMO_OPENSSL openssl REQUIRED)
+  set_tests_properties(publish_dashboards PROPERTIES TIMEOUT 180 ENVIRONMENT
+    "THERMO_MOSQUITTO=${THERMO_MOSQUITTO};THERMO_MOSQUITTO_SUB=${THERMO_MOSQUITTO_SUB};\
+THERMO_MOSQUITTO_PASSWD=${THERMO_MOSQUITTO_PASSWD};THERMO_PROMTOOL=${THERMO_PROMTOOL};THERMO_OPENSSL=${THERMO_OPENSSL}")
 endif()

@@ -17,7 +17,19 @@ import time
 from datetime import datetime
 
 failures = []
+started = []  # every process started, stopped at the end whatever happens
 PASSWORD = "pa55-w0rd-not-to-be-seen"
+
+
+def tool(name):
+    """The tool as the build found it (THERMO_<NAME>), else by name on PATH."""
+    return os.environ.get("THERMO_" + name.upper(), name)
+
+
+def spawn(args, **kw):
+    process = subprocess.Popen(args, **kw)
+    started.append(process)
+    return process
 
 
 def check(condition, what):
@@ -39,7 +51,7 @@ class Broker:
         lines = [f"listener {self.port} 127.0.0.1", "persistence false", "log_dest none", *tls]
         if user:
             passwords = os.path.join(work, "passwords")
-            subprocess.run(["mosquitto_passwd", "-b", "-c", passwords, user, password], check=True)
+            subprocess.run([tool("mosquitto_passwd"), "-b", "-c", passwords, user, password], check=True)
             lines += ["allow_anonymous false", f"password_file {passwords}"]
         else:
             lines += ["allow_anonymous true"]
@@ -49,7 +61,7 @@ class Broker:
         self.start()
 
     def start(self):
-        self.process = subprocess.Popen(["mosquitto", "-c", self.config])
+        self.process = spawn([tool("mosquitto"), "-c", self.config])
         for _ in range(500):
             try:
                 socket.create_connection(("127.0.0.1", self.port), 0.1).close()
@@ -66,13 +78,13 @@ class Broker:
 
     def subscribe(self, *more):
         """mosquitto_sub on everything, a message a line: retained topic payload."""
-        return subprocess.Popen(
-            ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(self.port), "-q", "1", "-t", "#", "-F", "%r %t %p", *more],
+        return spawn(
+            [tool("mosquitto_sub"), "-h", "127.0.0.1", "-p", str(self.port), "-q", "1", "-t", "#", "-F", "%r %t %p", *more],
             stdout=subprocess.PIPE, text=True)
 
     def retained(self):
         out = subprocess.run(
-            ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(self.port), "-t", "#", "-F", "%t %p",
+            [tool("mosquitto_sub"), "-h", "127.0.0.1", "-p", str(self.port), "-t", "#", "-F", "%t %p",
              "--retained-only", "-W", "1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
         return dict(line.split(" ", 1) for line in out.splitlines())
 
@@ -94,8 +106,7 @@ def wait_for(predicate, seconds):
 
 
 def probe(demo, args, **kw):
-    return subprocess.Popen([demo, "--watch", *args, "COM1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, **kw)
+    return spawn([demo, "--watch", *args, "COM1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
 
 
 def prometheus(demo, work):
@@ -116,7 +127,7 @@ def prometheus(demo, work):
     check(len(set(versions)) >= 4, f"prometheus: rewritten every period ({len(set(versions))} versions)")
     for text in set(versions):
         check(text.endswith("\n") and "ds162x_readings_total" in text, "prometheus: never half-written")
-        run = subprocess.run(["promtool", "check", "metrics"], input=text, text=True, capture_output=True)
+        run = subprocess.run([tool("promtool"), "check", "metrics"], input=text, text=True, capture_output=True)
         check(run.returncode == 0 and not run.stdout + run.stderr, f"promtool: {run.stdout}{run.stderr}")
     last = versions[-1]
     check('ds162x_readings_total{port="COM1",address="0"} 4\n' in last, "prometheus: four readings at ADDR0")
@@ -235,7 +246,7 @@ def password(demo, work):
 
 
 def openssl(*args):
-    subprocess.run(["openssl", *args], check=True, capture_output=True)
+    subprocess.run([tool("openssl"), *args], check=True, capture_output=True)
 
 
 def tls(demo, work):
@@ -265,11 +276,17 @@ def tls(demo, work):
 
 def main():
     demo, work = sys.argv[1], sys.argv[2]
-    for part in (prometheus, mqtt_session, broker_restart, password, tls):
-        directory = os.path.join(work, part.__name__)
-        shutil.rmtree(directory, ignore_errors=True)
-        os.makedirs(directory)
-        part(demo, directory)
+    try:
+        for part in (prometheus, mqtt_session, broker_restart, password, tls):
+            directory = os.path.join(work, part.__name__)
+            shutil.rmtree(directory, ignore_errors=True)
+            os.makedirs(directory)
+            part(demo, directory)
+    finally:
+        for process in started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0
 
