@@ -71,6 +71,12 @@ void ClosePort()
     Note(DriverCall::Close, SerialLines::Close(PortHandle));
 }
 
+void DropPort()
+{
+    ClosePort();
+    PortHandle = SerialLines::kInvalidHandle;
+}
+
 // ---- line operations -----------------------------------------------------
 
 void BusDelay()
@@ -192,7 +198,6 @@ void SetSettle(std::chrono::microseconds wait, SettleWait waiter)
     settleWait = waiter;
 }
 
-std::chrono::microseconds Settle() { return settle; }
 void SetLineRecorder(LineRecorder* r) { recorder = r; }
 
 }  // namespace I2C

@@ -38,6 +38,11 @@ bool TryOpenPort(const std::string& name);
 // Closes PortHandle without touching RTS or DTR first.
 void ClosePort();
 
+// Closes the port of a device that has gone and forgets its handle, so that
+// no later ClosePort can close the number again (by then the system may
+// have given it to another file).
+void DropPort();
+
 // ---- line operations -----------------------------------------------------
 
 void BusDelay();    // settle delay after a line change: returns at once
@@ -111,7 +116,6 @@ void ClearAnswers();
 // simulated clock.
 using SettleWait = void (*)(std::chrono::microseconds);
 void SetSettle(std::chrono::microseconds settle, SettleWait wait);
-std::chrono::microseconds Settle();
 
 // ---- observation (tests, traces) -----------------------------------------
 

@@ -16,7 +16,6 @@ class CtsReport {
 public:
     // From now on, report SDA as it was lag ago; sda is its level now.
     void SetLag(Clock::Duration lag, bool sda);
-    Clock::Duration Lag() const { return lag_; }
     void SetAlwaysOn(bool on) { alwaysOn_ = on; }
 
     // SDA has just changed to sda.

@@ -1,7 +1,6 @@
 #include "ui/BusWork.h"
 
 #include "bus/I2C.h"
-#include "bus/SerialLines.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/DisplayText.h"
 #include "sensor/Sensor.h"
@@ -15,13 +14,10 @@ namespace {
 bool unplugged = false;
 
 // Gives up the handle of a device that has gone, and shows that there is
-// no reading. PortHandle no longer holds the handle, so that no later
-// ClosePort can close the descriptor again (by then the system may have
-// given its number to another file).
+// no reading.
 void GiveUpPort(const Selection& at, const std::function<void(const Reading&)>& shown)
 {
-    I2C::ClosePort();
-    I2C::PortHandle = SerialLines::kInvalidHandle;
+    I2C::DropPort();
     unplugged = true;
     shown({kNoReading, Diagnosis::Unplugged(at.port)});
 }

@@ -18,11 +18,8 @@ bool LoggerPort::Lost(ms now)
 {
     if (!open_ || !I2C::DeviceGone())
         return false;
-    // The dead handle goes, and PortHandle with it, so that no later
-    // ClosePort closes the number again (the system may have given it to
-    // another file by then); the name is opened anew.
-    I2C::ClosePort();
-    I2C::PortHandle = SerialLines::kInvalidHandle;
+    // The dead handle goes; the name is opened anew.
+    I2C::DropPort();
     I2C::ClearDriverFault();
     open_ = false;
     gone_ = true;
