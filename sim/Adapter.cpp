@@ -78,6 +78,7 @@ void Adapter::HandOverTo(Adapter& successor)
     for (auto& chip : chips_)
         successor.Add(std::move(chip));
     chips_.clear();
+    successor.cts_.SameKindAs(cts_, successor.Sda());
     Settle();
 }
 

@@ -17,6 +17,13 @@ public:
     // From now on, report SDA as it was lag ago; sda is its level now.
     void SetLag(Clock::Duration lag, bool sda);
     void SetAlwaysOn(bool on) { alwaysOn_ = on; }
+    // Reports as other does (the same kind of driver), from a fresh start
+    // with SDA at sda.
+    void SameKindAs(const CtsReport& other, bool sda)
+    {
+        SetLag(other.lag_, sda);
+        alwaysOn_ = other.alwaysOn_;
+    }
 
     // SDA has just changed to sda.
     void See(bool sda);

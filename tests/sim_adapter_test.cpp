@@ -141,6 +141,7 @@ TEST_F(AdapterDriver, UnpluggedItsHandleIsGoneAndAReplugIsANewDeviceWithTheSameC
 {
     Sim::DS1621& chip = adapter->AddDS1621(0);
     adapter->SetCallLatency(1ms);
+    adapter->SetCtsAlwaysOn(true);
     const SerialLines::Handle old = SerialLines::Open("COM3");
     ASSERT_NE(old, kInvalidHandle);
     EXPECT_TRUE(SerialLines::SetRts(old, false));
@@ -171,6 +172,10 @@ TEST_F(AdapterDriver, UnpluggedItsHandleIsGoneAndAReplugIsANewDeviceWithTheSameC
 
     const SerialLines::Handle fresh = SerialLines::Open("COM3");
     ASSERT_EQ(fresh, back.Handle());
+    bool reported = false;
+    EXPECT_TRUE(SerialLines::SetDtr(fresh, false));
+    EXPECT_TRUE(SerialLines::GetCts(fresh, reported));
+    EXPECT_TRUE(reported) << "the same kind of adapter: its CTS still always on";
     EXPECT_TRUE(SerialLines::SetDtr(fresh, true));
     EXPECT_FALSE(SerialLines::LastCallGone());
 
