@@ -37,7 +37,6 @@ public:
     // written (and that has been said).
     bool Run();
 
-    std::uint64_t Skipped() const { return skipped_; }
     // What the summary says besides the readings.
     SessionCounts Counts() const { return {skipped_, port_.Departures(), port_.Away(clock_.Now())}; }
 
