@@ -139,6 +139,7 @@ def prometheus(demo, work):
     os.symlink("probe.prom", os.path.join(work, "link.prom"))
     os.mkdir(os.path.join(work, "dir.prom"))
     for target, more, why in [("link.prom", [], "not a regular file"), ("dir.prom", [], "Is a directory"),
+                              (os.path.join("no-such-dir", "x.prom"), [], "No such file or directory"),
                               ("rows.csv", ["--output", os.path.join(work, "rows.csv")], "name the same file")]:
         p = probe(demo, ["--count", "1", "-a", "0", "--prometheus", os.path.join(work, target), *more])
         out, err = p.communicate()

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "probe/files/AtomicFile.h"
 #include "probe/publish/Prometheus.h"
 #include "tests/ScratchDir.h"
 

@@ -170,4 +170,22 @@ bool AtomicFile::Commit()
     return false;
 }
 
+bool RewriteWhole(const std::string& path, const std::string& text, std::string& why)
+{
+    AtomicFile file(path);
+    if (file.IsOpen()) {
+        file.Stream() << text;
+        if (file.Commit())
+            return true;
+    }
+    why = file.Error();
+    return false;
+}
+
+std::string CannotRewrite(const std::string& path)
+{
+    const AtomicFile file(path);
+    return file.IsOpen() ? std::string() : file.Error();
+}
+
 }  // namespace Probe

@@ -53,4 +53,12 @@ private:
     bool committed_ = false;
 };
 
+// Puts text in the place of the file at path, whole, through an AtomicFile;
+// false with the reason in why when it could not.
+bool RewriteWhole(const std::string& path, const std::string& text, std::string& why);
+
+// Why the file at path cannot be rewritten so now, in the system's words;
+// empty when it can. The try leaves nothing behind.
+std::string CannotRewrite(const std::string& path);
+
 }  // namespace Probe

@@ -1,9 +1,5 @@
 #include "probe/publish/Prometheus.h"
 
-#include <ostream>
-
-#include "probe/files/AtomicFile.h"
-
 namespace Probe {
 namespace {
 
@@ -87,18 +83,6 @@ std::string PrometheusMetrics::Text() const
     family(kReadings, [](const Address& a) { return std::to_string(a.readings); });
     family(kGaps, [](const Address& a) { return std::to_string(a.gaps); });
     return text;
-}
-
-bool RewriteWhole(const std::string& path, const std::string& text, std::string& why)
-{
-    AtomicFile file(path);
-    if (file.IsOpen()) {
-        file.Stream() << text;
-        if (file.Commit())
-            return true;
-    }
-    why = file.Error();
-    return false;
 }
 
 }  // namespace Probe

@@ -51,8 +51,4 @@ private:
 // feed escaped.
 std::string PrometheusLabelValue(const std::string& text);
 
-// Puts text in the place of the file at path, whole, through an AtomicFile;
-// false with the reason in why when it could not.
-bool RewriteWhole(const std::string& path, const std::string& text, std::string& why);
-
 }  // namespace Probe

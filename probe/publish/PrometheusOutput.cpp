@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "probe/system/SystemFile.h"
+#include "probe/files/AtomicFile.h"
 
 namespace Probe {
 
@@ -13,7 +13,7 @@ PrometheusOutput::PrometheusOutput(const std::string& port, std::string path, st
 
 bool PrometheusOutput::Open()
 {
-    const std::string why = SystemFile::CheckTarget(path_);
+    const std::string why = CannotRewrite(path_);
     if (why.empty())
         return true;
     err_ << "ds162x-probe: cannot write " << path_ << ": " << why << "\n";
