@@ -25,20 +25,18 @@ std::string StartFailure()
     return "conversion not started: " + Diagnosis::ReadingFailed();
 }
 
-// Whether the status just read showed the configuration that a start writes,
-// from a chip that answered every byte.
-bool StatusHoldsOneShot()
+// Whether the status was just read from a chip that answered every byte.
+bool StatusRead()
 {
     const I2C::Answers& a = I2C::BusAnswers();
-    return !a.nacked && !I2C::DriverFaultSeen() && a.bytesRead > 0 && Sensor::HoldsOneShot(a.firstRead);
+    return !a.nacked && !I2C::DriverFaultSeen() && a.bytesRead > 0;
 }
 
+// Whether the status just read showed the configuration that a start writes.
+bool StatusHoldsOneShot() { return StatusRead() && Sensor::HoldsOneShot(I2C::BusAnswers().firstRead); }
+
 // Whether the status just read was a chip's whose conversion was not done.
-bool StatusNotDone()
-{
-    const I2C::Answers& a = I2C::BusAnswers();
-    return !a.nacked && !I2C::DriverFaultSeen() && a.bytesRead > 0 && !(a.firstRead & Sensor::kConfigDone);
-}
+bool StatusNotDone() { return StatusRead() && !(I2C::BusAnswers().firstRead & Sensor::kConfigDone); }
 
 }  // namespace
 
