@@ -166,7 +166,20 @@ protected:
             publisher.Publish(kT0, {0, true, celsius, ""});
             std::this_thread::sleep_for(100ms);
         }
-        EXPECT_NE(broker.Retained(Probe::StateTopic(kNames, 0)), "");
+        EXPECT_NE(RetainedOnceWith(broker, Probe::StateTopic(kNames, 0), " "), "");
+    }
+
+    // The retained messages under topic once they hold what (or after ten
+    // looks): Publish only hands a message to the library's thread, and it
+    // reaches the broker a moment later.
+    static std::string RetainedOnceWith(const MqttBroker& broker, const std::string& topic, const std::string& what)
+    {
+        std::string retained = broker.Retained(topic);
+        for (int i = 0; i < 10 && retained.find(what) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(100ms);
+            retained = broker.Retained(topic);
+        }
+        return retained;
     }
 };
 
@@ -181,10 +194,10 @@ TEST_F(MqttPublishing, DiscoveryStatesAndAvailabilityAreRetainedAndOfflineComesA
         publisher.Publish(kT0 + 1s, {2, false, 0, "no chip answers"});
         publisher.Publish(kT0 + 2s, {0, true, 21.5625, ""});
 
-        const std::string retained = broker.Retained("#");
+        const std::string last = "1 ds162x/lab/ttyUSB0/0 {\"time\":\"2026-12-23T14:55:03.000Z\",\"celsius\":21.563,";
+        const std::string retained = RetainedOnceWith(broker, "#", last);
+        EXPECT_NE(retained.find(last), std::string::npos) << retained;
         EXPECT_NE(retained.find("1 ds162x/lab/ttyUSB0/availability online\n"), std::string::npos) << retained;
-        EXPECT_NE(retained.find("1 ds162x/lab/ttyUSB0/0 {\"time\":\"2026-12-23T14:55:03.000Z\",\"celsius\":21.563,"),
-                  std::string::npos) << retained;
         EXPECT_NE(retained.find("1 ds162x/lab/ttyUSB0/2 {\"time\":\"2026-12-23T14:55:02.000Z\",\"celsius\":null,"
                                 "\"status\":\"gap\",\"reason\":\"no chip answers\"}\n"),
                   std::string::npos) << retained;
@@ -218,7 +231,7 @@ TEST_F(MqttPublishing, ABrokerThatGoesAndComesBackIsSaidOnceEachAndNothingFromMe
     broker.Start();  // empty: no persistence
     EXPECT_NE(NewsOf(publisher, 40s).find("is there again; publishing"), std::string::npos);
     EXPECT_EQ(publisher.News(), std::vector<std::string>{});
-    const std::string again = broker.Retained("#");
+    const std::string again = RetainedOnceWith(broker, "#", "addr0/config");
     EXPECT_NE(again.find("availability online"), std::string::npos) << again;
     EXPECT_NE(again.find("addr0/config"), std::string::npos) << again;
     EXPECT_EQ(again.find("ds162x/lab/ttyUSB0/0 "), std::string::npos) << again;  // not the reading from meanwhile
