@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -89,17 +90,30 @@ public:
     std::string Retained(const std::string& topic) const { return Read(topic, 1, 0, "--retained-only"); }
 
 private:
+    // A port below the range the kernel hands out to connecting sockets, so
+    // that no client (nor a client connecting to itself while the broker is
+    // stopped) takes it before the broker starts again on it.
     static int FreePort()
     {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(s, reinterpret_cast<sockaddr*>(&address), size);
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-        close(s);
-        return ntohs(address.sin_port);
+        int low = 32768;
+        std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+        std::mt19937 pick{std::random_device{}()};
+        for (int tries = 0; tries < 100; ++tries) {
+            const int port = low > 11000 ? std::uniform_int_distribution(10000, low - 1)(pick) : 0;
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof address;
+            const bool free = bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                              getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+            close(s);
+            if (free)
+                return ntohs(address.sin_port);
+        }
+        ADD_FAILURE() << "no free port for the broker";
+        return 0;
     }
 
     bool Listening() const

@@ -8,6 +8,8 @@ All on the demo probe.
 """
 import json
 import os
+import random
+import select
 import shutil
 import signal
 import socket
@@ -19,6 +21,7 @@ from datetime import datetime
 failures = []
 started = []  # every process started, stopped at the end whatever happens
 PASSWORD = "pa55-w0rd-not-to-be-seen"
+MARKER = "publish-check/subscribed"  # sent until a subscriber shows it is in
 
 
 def tool(name):
@@ -39,14 +42,24 @@ def check(condition, what):
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port below the range the kernel gives connecting sockets: no client
+    takes it while a broker on it is stopped and started again."""
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        low = int(f.read().split()[0])
+    for _ in range(100):
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", random.randrange(10000, low) if low > 11000 else 0))
+                return s.getsockname()[1]
+            except OSError:
+                pass
+    raise RuntimeError("no free port for the broker")
 
 
 class Broker:
     def __init__(self, work, user=None, password=None, tls=()):
         self.port = free_port()
+        self.auth = ["-u", user, "-P", password] if user else []
         self.config = os.path.join(work, "mosquitto.conf")
         lines = [f"listener {self.port} 127.0.0.1", "persistence false", "log_dest none", *tls]
         if user:
@@ -77,10 +90,19 @@ class Broker:
             self.process = None
 
     def subscribe(self, *more):
-        """mosquitto_sub on everything, a message a line: retained topic payload."""
-        return spawn(
-            [tool("mosquitto_sub"), "-h", "127.0.0.1", "-p", str(self.port), "-q", "1", "-t", "#", "-F", "%r %t %p", *more],
-            stdout=subprocess.PIPE, text=True)
+        """mosquitto_sub on everything, a message a line: retained topic payload;
+        returned once its subscription stands (a marker sent to it came through)."""
+        subscriber = spawn([tool("mosquitto_sub"), "-h", "127.0.0.1", "-p", str(self.port), *self.auth, "-q", "1",
+                            "-t", "#", "-F", "%r %t %p", *more], stdout=subprocess.PIPE)
+        subscriber.got = b""
+        end = time.time() + 10
+        while MARKER.encode() not in subscriber.got and time.time() < end:
+            subprocess.run([tool("mosquitto_pub"), "-h", "127.0.0.1", "-p", str(self.port), *self.auth, "-t", MARKER,
+                            "-m", "x"], stderr=subprocess.DEVNULL)
+            if not take(subscriber, 0.2):
+                time.sleep(0.2)
+        check(MARKER.encode() in subscriber.got, "mosquitto_sub subscribes")
+        return subscriber
 
     def retained(self):
         out = subprocess.run(
@@ -89,11 +111,25 @@ class Broker:
         return dict(line.split(" ", 1) for line in out.splitlines())
 
 
-def messages(subscriber, wait=0.5):
-    time.sleep(wait)
+def take(subscriber, seconds):
+    """What the subscriber prints within seconds, added to what it got; false at its end."""
+    if select.select([subscriber.stdout], [], [], seconds)[0]:
+        chunk = os.read(subscriber.stdout.fileno(), 65536)
+        subscriber.got += chunk
+        return bool(chunk)
+    return True
+
+
+def messages(subscriber):
+    """What the subscriber got, once the logger's last message ("offline" as it
+    stops) has come (or after 10 s): (retained, topic, payload) each."""
+    end = time.time() + 10
+    while b"/availability offline\n" not in subscriber.got and time.time() < end and take(subscriber, 0.1):
+        pass
     subscriber.terminate()
-    out = subscriber.communicate()[0]
-    return [tuple(line.split(" ", 2)) for line in out.splitlines()]
+    subscriber.got += subscriber.communicate()[0]
+    lines = subscriber.got.decode().splitlines()
+    return [tuple(line.split(" ", 2)) for line in lines if MARKER not in line.split(" ", 2)[1:2]]
 
 
 def wait_for(predicate, seconds):
@@ -150,7 +186,6 @@ def prometheus(demo, work):
 def mqtt_session(demo, work):
     broker = Broker(work)
     subscriber = broker.subscribe()
-    time.sleep(0.3)
     p = probe(demo, ["--count", "3", "-a", "0", "-a", "2", "--mqtt", f"127.0.0.1:{broker.port}",
                      "--mqtt-topic", "lab/bench"])
     out, err = p.communicate()
@@ -223,7 +258,7 @@ def password(demo, work):
     rows, prom = os.path.join(work, "pw.csv"), os.path.join(work, "pw.prom")
     common = ["-a", "0", "--output", rows, "--prometheus", prom, "--mqtt", f"127.0.0.1:{broker.port}",
               "--mqtt-user", "logger"]
-    subscriber = broker.subscribe("-u", "logger", "-P", PASSWORD)
+    subscriber = broker.subscribe()
     p = probe(demo, ["--count", "3", *common, "--mqtt-password-file", secret])
     time.sleep(1.5)
     with open(f"/proc/{p.pid}/cmdline", "rb") as f:
