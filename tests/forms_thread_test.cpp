@@ -73,10 +73,11 @@ TEST_F(FormsThreads, AWorkerThatGoesFinishesItsJobAndDropsTheRest)
     bool shown = false;
     {
         TWorkerThread worker(nullptr);
-        std::atomic<bool> started{false};
+        std::atomic<bool> started{false}, cancelled{false};
         worker.Post([&] {
             started = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!cancelled)  // still under way when the rest is dropped
+                std::this_thread::yield();
             ++ran;
             worker.Queue([&shown] { shown = true; });
         });
@@ -84,6 +85,7 @@ TEST_F(FormsThreads, AWorkerThatGoesFinishesItsJobAndDropsTheRest)
         while (!started)
             std::this_thread::yield();
         worker.CancelPending();
+        cancelled = true;
     }
     EXPECT_EQ(ran, 1) << "the job under way ends; the one behind it is dropped";
     CheckSynchronize();

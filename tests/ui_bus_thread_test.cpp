@@ -200,7 +200,7 @@ TEST_F(BusThreadWindow, ClosingDuringATickWaitsForItThenClosesThePort)
     BusGate::WaitUntilHeld();
     Headless::Of(*Form1->com_port).UserSelects(1);
     std::thread user([] {
-        std::this_thread::sleep_for(20ms);  // the close is waiting by now, as a rule
+        std::this_thread::sleep_for(200ms);  // the close is waiting by now, even on a busy machine
         BusGate::Release();
     });
     EXPECT_TRUE(Headless::Of(*Form1).UserCloses());

@@ -1,7 +1,7 @@
 // The whole program on Qt (offscreen), started by its own main routine: one
 // DS1621 on COM1; when the port opens, a timer is set that closes the window
 // the way the window manager's close box does, once the first reading is
-// due. The program must then have shown the reading, closed the port, let go
+// shown. The program must then have shown the reading, closed the port, let go
 // of its window and ended with status 0; a crash on the way out fails too.
 #include <QCoreApplication>
 #include <QTimer>
@@ -19,13 +19,14 @@
 
 namespace {
 
+const std::string kReading = "21.500\xC2\xB0" "C";
 std::string shownAtClose;
 
 void CheckAtExit()
 {
     const Sim::Adapter* com1 = Sim::Find("COM1");
     const char* fault = nullptr;
-    if (shownAtClose != "21.500\xC2\xB0" "C")
+    if (shownAtClose != kReading)
         fault = "the first reading was not shown two ticks after start-up";
     else if (!com1 || com1->IsOpen())
         fault = "the port was left open";
@@ -48,14 +49,25 @@ public:
         closeSet_ = true;
         // The open runs on the bus thread: the timer is set on the main one.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-            QTimer::singleShot(2400, [] {
-                shownAtClose = Form1->temp->Caption();
-                dynamic_cast<QWidget&>(Form1->Peer()).close();
-            });
+            auto* look = new QTimer(QCoreApplication::instance());
+            QObject::connect(look, &QTimer::timeout, [look] { LookAndClose(look); });
+            look->start(50);
         }, Qt::QueuedConnection);
     }
 
 private:
+    // Closes the window once the reading is shown, or at the latest after
+    // 15 s (a busy machine may be late with a tick, never this late).
+    static void LookAndClose(QTimer* look)
+    {
+        static int looks = 0;
+        shownAtClose = Form1->temp->Caption();
+        if (shownAtClose != kReading && ++looks < 300)
+            return;
+        look->stop();
+        dynamic_cast<QWidget&>(Form1->Peer()).close();
+    }
+
     bool closeSet_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -386,12 +388,20 @@ TEST_F(QtWindow, TimerTicksThroughTheMessageLoop)
 {
     Sim::Clock::FollowRealTime(true);
     Form1->Show();
-    QEventLoop loop;
-    QTimer::singleShot(1500, &loop, [&] {
-        EXPECT_EQ(temp->text(), kPlaceholder) << "one tick: a conversion started, nothing read";
-    });
-    QTimer::singleShot(2500, &loop, &QEventLoop::quit);
-    loop.exec();
+    const Sim::DS162x& chip = *com1->ThermometerAt(0);
+    const std::size_t before = chip.ConversionsStarted();
+    // Until what is awaited is so, or 15 s at the latest: a busy machine may
+    // be late with a tick, never that late.
+    const auto runUntil = [](const std::function<bool()>& awaited) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!awaited() && waited.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    };
+    runUntil([&] { return chip.ConversionsStarted() > before; });
+    SettleBus();
+    EXPECT_EQ(temp->text(), kPlaceholder) << "one tick: a conversion started, nothing read";
+    runUntil([&] { return temp->text() != kPlaceholder; });
     EXPECT_EQ(temp->text(), Degrees("21.500"));
     EXPECT_EQ(window->windowIconText(), Degrees("21.500"));
 }
