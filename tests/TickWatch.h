@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -22,7 +23,9 @@ public:
     explicit TickWatch(std::uint8_t pins) : DS1624(pins) {}
 
     // The first addressing of each burst of transactions: one per tick.
+    // Read once the window is gone; meanwhile only how many there are.
     const std::vector<Clock::time_point>& Ticks() const { return ticks_; }
+    std::size_t Seen() const { return seen_; }
 
     // Plugs one into a fresh COM1, the clock following real time.
     static TickWatch& OnCom1()
@@ -40,8 +43,10 @@ protected:
     void Addressed(bool read) override
     {
         const Clock::time_point now = Clock::now();
-        if (ticks_.empty() || now - last_ > std::chrono::milliseconds(200))
+        if (ticks_.empty() || now - last_ > std::chrono::milliseconds(200)) {
             ticks_.push_back(now);
+            ++seen_;
+        }
         last_ = now;
         DS1624::Addressed(read);
     }
@@ -49,6 +54,7 @@ protected:
 private:
     std::vector<Clock::time_point> ticks_;
     Clock::time_point last_{};
+    std::atomic<std::size_t> seen_{0};
 };
 
 // Tick k (from 1) came no earlier than k periods of 1000 ms after started, a

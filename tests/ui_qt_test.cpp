@@ -395,8 +395,11 @@ TEST_F(QtWindow, TimerTicksThroughTheMessageLoop)
     const auto runUntil = [](const std::function<bool()>& awaited) {
         QElapsedTimer waited;
         waited.start();
-        while (!awaited() && waited.elapsed() < 15000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        while (!awaited() && waited.elapsed() < 15000) {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
     };
     runUntil([&] { return chip.ConversionsStarted() > before; });
     SettleBus();

@@ -38,9 +38,12 @@ TEST(QtTimer, TicksNeverComeBeforeTheirPeriodIsOver)
         FakePorts ports;  // none beyond COM1..COM4
         Forms::TApplication app;
         started = CreateMainWindow(app, WaitForATenthIntoASecond);
-        QEventLoop loop;
-        QTimer::singleShot(3500, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Until the third tick (the fourth is due a period later), or 15 s.
+        while (chip.Seen() < 3 && TickWatch::Clock::now() < started + 15s) {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
     }
     ExpectTicksNeverEarly(chip.Ticks(), started, 3);
     Sim::Reset();

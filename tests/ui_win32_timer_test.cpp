@@ -16,10 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the thread's messages until the deadline, posting each of the early
-// messages at its moment.
-void PumpUntil(TickWatch::Clock::time_point end, std::vector<TickWatch::Clock::time_point> posts,
-               const Win32Forms::Timer& timer)
+// Runs the thread's messages until the chip has seen that many ticks (or
+// the deadline has passed), posting each of the early messages at its moment.
+void PumpUntil(const TickWatch& chip, std::size_t ticks, TickWatch::Clock::time_point end,
+               std::vector<TickWatch::Clock::time_point> posts, const Win32Forms::Timer& timer)
 {
     for (;;) {
         MSG m;
@@ -35,10 +35,10 @@ void PumpUntil(TickWatch::Clock::time_point end, std::vector<TickWatch::Clock::t
             posts.erase(posts.begin());
             continue;
         }
-        if (now >= end)
+        if (now >= end || chip.Seen() >= ticks)
             return;
         const auto next = posts.empty() ? end : std::min(end, posts.front());
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+        const auto wait = std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count(), 20);
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait), QS_ALLINPUT);
     }
 }
@@ -57,7 +57,7 @@ TEST(Win32Timer, TicksNeverComeBeforeTheirPeriodIsOverNotEvenOnAnEarlyWmTimer)
         // The system's own WM_TIMER comes on time under Wine; these come
         // half-way through the first two periods, as a real one may come a
         // clock tick early.
-        PumpUntil(started + 3500ms, {started + 500ms, started + 1500ms}, *timer);
+        PumpUntil(chip, 3, started + 15s, {started + 500ms, started + 1500ms}, *timer);
     }
     ExpectTicksNeverEarly(chip.Ticks(), started, 3);
     Sim::Reset();
