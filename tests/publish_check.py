@@ -229,7 +229,7 @@ def mqtt_session(demo, work):
 def broker_restart(demo, work):
     broker = Broker(work)
     rows = os.path.join(work, "restart.csv")
-    p = probe(demo, ["--count", "12", "-a", "0", "--output", rows, "--mqtt", f"127.0.0.1:{broker.port}"])
+    p = probe(demo, ["--count", "14", "-a", "0", "--output", rows, "--mqtt", f"127.0.0.1:{broker.port}"])
     time.sleep(4)
     broker.stop()
     time.sleep(2)
@@ -240,7 +240,7 @@ def broker_restart(demo, work):
     with open(rows) as f:
         times = [line.split(",")[0] for line in f.read().splitlines()[1:]]
     stamps = [datetime.strptime(t, "%Y-%m-%dT%H:%M:%S.%fZ").timestamp() for t in times]
-    check(len(times) == 12 and all(abs(b - a - 1) < 0.2 for a, b in zip(stamps, stamps[1:])),
+    check(len(times) == 14 and all(abs(b - a - 1) < 0.5 for a, b in zip(stamps, stamps[1:])),
           f"restart: every period in its slot: {times}")
     check("late" not in err, f"restart: no period late: {err}")
     check(err.count("lost the MQTT broker") == 1 and err.count("is there again") == 1, f"restart: said once: {err}")

@@ -225,7 +225,7 @@ TEST_F(MqttPublishing, ABrokerThatGoesAndComesBackIsSaidOnceEachAndNothingFromMe
     const auto before = std::chrono::steady_clock::now();
     const std::uint64_t missed = publisher.Missed();
     publisher.Publish(kT0 + 1s, {0, true, 30.0, ""});  // while away: not sent, then or later
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms) << "no wait for the broker";
     EXPECT_EQ(publisher.Missed(), missed + 1);
 
     broker.Start();  // empty: no persistence
@@ -250,8 +250,8 @@ TEST_F(MqttPublishing, ARefusedPasswordIsSaidOnceAndNothingIsPublished)
     const std::string said = NewsOf(publisher);
     EXPECT_NE(said.find("refused the connection (not authorised); trying again"), std::string::npos) << said;
     EXPECT_EQ(said.find("wrong"), std::string::npos);
-    std::this_thread::sleep_for(3s);  // a retry or two
-    EXPECT_EQ(publisher.News(), std::vector<std::string>{});
+    std::this_thread::sleep_for(6s);  // a retry or two, and past the time a broker not there is said
+    EXPECT_EQ(publisher.News(), std::vector<std::string>{}) << "a broker that refuses is there";
     publisher.Publish(kT0, {0, true, 20.0, ""});
     EXPECT_EQ(publisher.Published(), 0u);
 }

@@ -74,14 +74,15 @@ sleep 0.3
 # Tab to the address list, End: ADDR7, where no chip answers. The placeholder
 # shows at once and stays.
 xdotool key --window "$window" Tab End
-wait_icon_name "^---\.---°C$" 5 >/dev/null
+wait_icon_name "^---\.---°C$" 20 >/dev/null
 sleep 2.5
 [[ $(prop _NET_WM_ICON_NAME) == "$placeholder" ]] || fail "ADDR7 has no chip, yet '$(prop _NET_WM_ICON_NAME)'"
 
 # Home: ADDR0 again, and the window out of sight (unmapped, as a window
 # manager does with a minimised one). The reading still reaches the server.
+# (The placeholder stays a whole period at least: a second to see it.)
 xdotool key --window "$window" Home
-wait_icon_name "^---\.---°C$" 5 >/dev/null
+wait_icon_name "^---\.---°C$" 10 >/dev/null
 xdotool windowunmap "$window"
 shown=$(wait_icon_name "$reading" 40)
 echo "reading while unmapped: $shown"

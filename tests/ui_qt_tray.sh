@@ -69,8 +69,19 @@ icon=
 for _ in $(seq 100); do icon=$(docked); [[ -n $icon ]] && break; sleep 0.1; done
 [[ -n $icon ]] || fail "the demo's icon never docked in the tray; demo said: $(cat "$work/demo.log")"
 
-# Where the icon is on the screen.
-read -r x y w h < <(geometry "$icon")
+# Where the icon is on the screen, once the panel has grown to hold it and
+# moved: two looks a moment apart agree.
+settled() {
+  local now last=
+  for _ in $(seq 50); do
+    now=$(geometry "$1")
+    [[ -n $now && $now == "$last" ]] && { echo "$now"; return; }
+    last=$now
+    sleep 0.2
+  done
+  echo "$last"
+}
+read -r x y w h < <(settled "$icon")
 (( w >= 16 && h >= 16 )) || fail "the icon is ${w}x${h}"
 echo "icon ${w}x${h}+${x}+${y}"
 
@@ -91,7 +102,8 @@ popup_menu() {
   done
 }
 before=$(shown)
-xdotool click 3
+read -r x y w h < <(settled "$icon")
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
 menu=
 for _ in $(seq 50); do
   menu=$(popup_menu)

@@ -126,7 +126,7 @@ std::vector<std::string> MqttPublisher::News()
 {
     const std::lock_guard lock(mutex_);
     const bool slow = std::chrono::steady_clock::now() - started_ >= kNotYetAfter;
-    if (running_ && slow && !everConnected_ && !notYetSaid_ && !failureSaid_) {
+    if (running_ && slow && !everConnected_ && !notYetSaid_ && !failureSaid_ && !refusedSaid_) {
         notYetSaid_ = true;
         news_.push_back("no MQTT broker answers at " + Broker() + " yet; trying on");
     }
