@@ -67,24 +67,22 @@ Result Run(const Timebase& time)
     Result r;
     std::vector<Microseconds> lags;
     bool sawHigh = false, sawLow = false, allAtOnce = true;
-    // Until a driver call fails: the lines have nothing more to tell then.
-    for (int cycle = 0; cycle < kCycles && !I2C::DriverFaultSeen(); ++cycle) {
-        for (const int level : {0, 1}) {
-            if (I2C::DriverFaultSeen())
-                break;
-            if (level)
-                I2C::SdaHigh();  // released: high through the pull-up
-            else
-                I2C::SdaLow();
-            const Follow f = Watch(time, level);
-            ++r.changes;
-            sawHigh = sawHigh || f.sawHigh;
-            sawLow = sawLow || f.sawLow;
-            allAtOnce = allAtOnce && f.atOnce;
-            if (f.followed) {
-                ++r.followed;
-                lags.push_back(f.lag);
-            }
+    // Low, then released, kCycles times; until a driver call fails: the
+    // lines have nothing more to tell then.
+    for (int change = 0; change < 2 * kCycles && !I2C::DriverFaultSeen(); ++change) {
+        const int level = change % 2;
+        if (level)
+            I2C::SdaHigh();  // released: high through the pull-up
+        else
+            I2C::SdaLow();
+        const Follow f = Watch(time, level);
+        ++r.changes;
+        sawHigh = sawHigh || f.sawHigh;
+        sawLow = sawLow || f.sawLow;
+        allAtOnce = allAtOnce && f.atOnce;
+        if (f.followed) {
+            ++r.followed;
+            lags.push_back(f.lag);
         }
     }
     r.medianLag = Median(lags);
