@@ -7,24 +7,20 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QTimer>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QWidget>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "sensor/Diagnosis.h"
 #include "sim/Simulation.h"
+#include "tests/QtWait.h"
 #include "tests/WindowFixture.h"
 #include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
@@ -269,9 +265,7 @@ TEST_F(QtWindow, TheBusWorksBesideTheEventLoopAndItsReadingComesThroughIt)
     StartSlowTick();
     EXPECT_TRUE(BusThread->Busy()) << "the handler does not wait for the bus";
 
-    QDeadlineTimer deadline(10000);
-    while (temp->text() != Degrees("19.000") && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    Within(10000, [&] { return temp->text() == Degrees("19.000"); });
     EXPECT_EQ(temp->text(), Degrees("19.000"));
     EXPECT_EQ(window->windowIconText(), Degrees("19.000"));
     SettleBus();
@@ -390,21 +384,11 @@ TEST_F(QtWindow, TimerTicksThroughTheMessageLoop)
     Form1->Show();
     const Sim::DS162x& chip = *com1->ThermometerAt(0);
     const std::size_t before = chip.ConversionsStarted();
-    // Until what is awaited is so, or 15 s at the latest: a busy machine may
-    // be late with a tick, never that late.
-    const auto runUntil = [](const std::function<bool()>& awaited) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!awaited() && waited.elapsed() < 15000) {
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-    };
-    runUntil([&] { return chip.ConversionsStarted() > before; });
+    // 15 s at the latest: a busy machine may be late with a tick, never that late.
+    Within(15000, [&] { return chip.ConversionsStarted() > before; });
     SettleBus();
     EXPECT_EQ(temp->text(), kPlaceholder) << "one tick: a conversion started, nothing read";
-    runUntil([&] { return temp->text() != kPlaceholder; });
+    Within(15000, [&] { return temp->text() != kPlaceholder; });
     EXPECT_EQ(temp->text(), Degrees("21.500"));
     EXPECT_EQ(window->windowIconText(), Degrees("21.500"));
 }

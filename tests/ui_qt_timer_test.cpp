@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <chrono>
 #include <thread>
 
 #include "tests/FakePorts.h"
+#include "tests/QtWait.h"
 #include "tests/TickWatch.h"
 
 namespace {
@@ -39,11 +38,7 @@ TEST(QtTimer, TicksNeverComeBeforeTheirPeriodIsOver)
         Forms::TApplication app;
         started = CreateMainWindow(app, WaitForATenthIntoASecond);
         // Until the third tick (the fourth is due a period later), or 15 s.
-        while (chip.Seen() < 3 && TickWatch::Clock::now() < started + 15s) {
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        Within(15000, [&] { return chip.Seen() >= 3; });
     }
     ExpectTicksNeverEarly(chip.Ticks(), started, 3);
     Sim::Reset();

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -16,10 +15,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 
 #include "sim/Simulation.h"
 #include "sensor/DisplayText.h"
+#include "tests/QtWait.h"
 #include "tests/WindowFixture.h"
 #include "ui/Unit1.h"
 #include "ui/qt/QtWidgetSet.h"
@@ -27,15 +26,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Lets the X server and the window manager answer until done() holds.
-bool Within(int ms, const std::function<bool()>& done)
-{
-    for (QDeadlineTimer deadline(ms); !done(); QApplication::processEvents(QEventLoop::AllEvents, 20))
-        if (deadline.hasExpired())
-            return false;
-    return true;
-}
 
 class QtStatusIcon : public WindowOnTwoPorts {
 protected:
