@@ -3,8 +3,8 @@
 // Only a serial port is opened: the name must lead (links such as
 // /dev/serial/by-id/... are followed) to a character device under /dev
 // that is a terminal, and neither a console (virtual or serial), /dev/tty,
-// /dev/console, the program's own terminal nor another user's. Anything else is refused as
-// OpenFault::NotSerialPort before a line could change.
+// /dev/console, the program's own terminal nor another user's. Anything
+// else is refused as OpenFault::NotSerialPort before a line could change.
 //
 // The port is opened without waiting for carrier (O_NONBLOCK), without
 // becoming our controlling terminal (O_NOCTTY), and made exclusive with
