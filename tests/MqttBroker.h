@@ -101,10 +101,7 @@ private:
         for (int tries = 0; tries < 100; ++tries) {
             const int port = low > 11000 ? std::uniform_int_distribution(10000, low - 1)(pick) : 0;
             const int s = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<std::uint16_t>(port));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            sockaddr_in address = Loopback(port);
             socklen_t size = sizeof address;
             const bool free = bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
                               getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0;
@@ -116,14 +113,20 @@ private:
         return 0;
     }
 
+    static sockaddr_in Loopback(int port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
     bool Listening() const
     {
         const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port_));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const sockaddr_in address = Loopback(port_);
+        const bool ok = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         close(s);
         return ok;
     }
