@@ -90,4 +90,12 @@ bool ReadTemperature(std::uint8_t index, double& temperature)
     return ok && !I2C::DriverFaultSeen();
 }
 
+bool ConversionRunning()
+{
+    const I2C::Answers& a = I2C::BusAnswers();
+    if (a.nacked || I2C::DriverFaultSeen() || a.bytesRead == 0)
+        return false;
+    return HoldsOneShot(a.firstRead) && !(a.firstRead & kConfigDone);
+}
+
 }  // namespace Sensor

@@ -67,4 +67,12 @@ constexpr bool HoldsOneShot(std::uint8_t config) { return (config & kOneShotConf
 // When the status check fails, temperature is left untouched.
 bool ReadTemperature(std::uint8_t index, double& temperature);
 
+// After a ReadTemperature that returned false: whether it stopped at a
+// status that the chip gave in full (every byte acknowledged, no driver call
+// failed) and that shows the one-shot conversion still running (1SHOT and
+// bit 1 set, DONE clear). Such a conversion is left to finish and read
+// again, not started over: a start now may begin it anew, and so may the
+// one after, for ever.
+bool ConversionRunning();
+
 }  // namespace Sensor

@@ -80,7 +80,7 @@ void DS162x::StartConversion()
 {
     CatchUp();
     ++conversionsStarted_;
-    if (converting_)
+    if (converting_ && !startBeginsAnew_)
         return;  // one is running already; it goes on as it was
     converting_ = true;
     continuous_ = (config_ & kOneShot) == 0;

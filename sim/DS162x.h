@@ -53,8 +53,17 @@ public:
     // up finishes at once.
     void SetConversionNeverFinishes(bool never) { neverFinishes_ = never; }
 
+    // How long a conversion takes: the datasheet's longest by default (a
+    // DS1621 750 ms, a DS1624 1 s); parts on a desk are often faster.
     void SetConversionTime(std::chrono::milliseconds time) { conversionTime_ = time; }
     std::chrono::milliseconds ConversionTime() const { return conversionTime_; }
+
+    // What a Start Convert T does while a conversion runs, which the
+    // datasheets do not say: by default the running one goes on as it was;
+    // switched on, it is abandoned and a new one begins (as the emulated
+    // DS1621 of a field report did), the worse case for a program that
+    // starts again before it has read.
+    void SetStartBeginsAnew(bool anew) { startBeginsAnew_ = anew; }
 
     // Degrees per step of the temperature register: 0.5 or 1/32.
     double Resolution() const { return 1.0 / stepsPerDegree_; }
@@ -92,6 +101,7 @@ private:
 
     TemperatureSource source_;
     bool neverFinishes_ = false;
+    bool startBeginsAnew_ = false;
 
     std::uint8_t config_ = 0;        // the writable bits
     std::uint16_t temperature_ = 0;  // the last conversion's result

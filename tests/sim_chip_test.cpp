@@ -158,6 +158,28 @@ TEST_F(ChipOnWire, OneShotConversionSamplesAtItsEndAndSetsDone)
     }
 }
 
+// A Start Convert T while a one-shot conversion runs: by default the running
+// one goes on to its end; a chip that begins anew ends a conversion's time
+// after the later start.
+TEST_F(ChipOnWire, AStartDuringAConversionLeavesItOrBeginsItAnew)
+{
+    for (const bool anew : {false, true}) {
+        SCOPED_TRACE(anew ? "begins anew" : "goes on");
+        Sim::Clock::Reset();
+        ds1621->SetStartBeginsAnew(anew);
+        Write(*ds1621, {DS162x::kAccessConfig, DS162x::kOneShot});
+        Write(*ds1621, {DS162x::kStartConvert});
+        Sim::Clock::Advance(500ms);
+        Write(*ds1621, {DS162x::kStartConvert});
+        Sim::Clock::Advance(250ms);
+        EXPECT_EQ(Done(*ds1621), !anew);
+        Sim::Clock::Advance(499ms);
+        EXPECT_EQ(Done(*ds1621), !anew);
+        Sim::Clock::Advance(1ms);
+        EXPECT_TRUE(Done(*ds1621));
+    }
+}
+
 TEST_F(ChipOnWire, ContinuousConversionsRunUntilStopConvertLetsTheLastOneFinish)
 {
     ds1624->SetTemperatureSource([](std::chrono::milliseconds t) { return t.count() / 1000.0; });

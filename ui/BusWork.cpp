@@ -69,6 +69,10 @@ TickEnd Tick(const Selection& at, bool read, const std::function<void(const Read
             return {};
         }
         shown({DisplayText(ok, t), Diagnosis::Hint(at.listed, at.address, ok)});
+        // A conversion still running is left to finish and read at the next
+        // tick: a chip that begins anew at each start would never finish.
+        if (!ok && Sensor::ConversionRunning())
+            return {};
     }
     Sensor::StartConversion(at.address);
     if (I2C::DeviceGone())

@@ -46,8 +46,10 @@ struct TickEnd {
 };
 
 // One tick: when read, reads the conversion the tick before started and
-// hands the reading to shown at once; then starts the next conversion. While
-// the port's device has gone, only tries to open the port again.
+// hands the reading to shown at once; then starts the next conversion, unless
+// the one read is still running (Sensor::ConversionRunning): that one is read
+// again at the next tick. While the port's device has gone, only tries to
+// open the port again.
 TickEnd Tick(const Selection& at, bool read, const std::function<void(const Reading&)>& shown);
 
 }  // namespace BusWork

@@ -35,9 +35,6 @@ bool StatusRead()
 // Whether the status just read showed the configuration that a start writes.
 bool StatusHoldsOneShot() { return StatusRead() && Sensor::HoldsOneShot(I2C::BusAnswers().firstRead); }
 
-// Whether the status just read was a chip's whose conversion was not done.
-bool StatusNotDone() { return StatusRead() && !(I2C::BusAnswers().firstRead & Sensor::kConfigDone); }
-
 }  // namespace
 
 Session::Session(const Options& options, WatchClock& clock, LoggerPort& port, RowSink& rows,
@@ -96,7 +93,7 @@ bool Session::Period()
                 return false;
             rows.push_back(*row);
         }
-        if (port_.IsOpen() && !Lost())
+        if (port_.IsOpen() && !Lost() && !a.running)
             Start(a);
         Lost();
     }
@@ -118,6 +115,7 @@ void Session::Forget()
     for (Address& a : addresses_) {
         a.pending = false;
         a.holdsOneShot = false;
+        a.running = false;
     }
 }
 
@@ -128,7 +126,8 @@ std::optional<Probe::Row> Session::Read(Address& a)
     const milliseconds age = clock_.Now() - a.startedAt;
     Result r = ReadResult(a.index);
     a.holdsOneShot = StatusHoldsOneShot();
-    if (StatusNotDone())
+    a.running = Sensor::ConversionRunning();
+    if (a.running)
         TooSoon(a, age);
     const std::string old = TooOld(a);
     if (r.valid && (!a.startFailure.empty() || !old.empty())) {

@@ -2,11 +2,13 @@
 // the thermometer window's tick at every selected address in turn: it reads
 // the conversion that the period before started there, then starts the
 // next one; so there is no wait of its own, one reading and one start per
-// address, and the first period only starts. The configuration is written
-// with a start only when the status just read did not show it already. A
-// stop request (Signals) ends the session after the current row. While the
-// adapter is gone (logger/Port), each address's row is a gap; once it is
-// back, its first period only starts again.
+// address, and the first period only starts. A conversion that the status
+// shows still running is not started again but read at the next period (a
+// chip that begins anew at each start would otherwise never finish). The
+// configuration is written with a start only when the status just read did
+// not show it already. A stop request (Signals) ends the session after the
+// current row. While the adapter is gone (logger/Port), each address's row
+// is a gap; once it is back, its first period only starts again.
 #pragma once
 
 #include <chrono>
@@ -47,6 +49,7 @@ private:
         std::chrono::milliseconds startedAt{};   // when
         std::string startFailure;                // why that start cannot be trusted, if it cannot
         bool holdsOneShot = false;               // the last status read showed the configuration
+        bool running = false;                    // and its conversion still running: left to finish
     };
 
     std::chrono::milliseconds FirstSlot();
