@@ -158,6 +158,7 @@ TEST_F(WindowOnTheSystemDriver, AnAdapterPulledOutIsOpenedAgainOnceItIsBack)
     ASSERT_FALSE(gone.empty());
     EXPECT_EQ(gone.front(), "line " + first) << "the first call of the reading fails";
     EXPECT_EQ(gone.back(), "close " + first) << "and the handle is given up";
+    EXPECT_EQ(gone.size(), 192u + 1) << "right after the reading: no start on a device that has gone";
     EXPECT_NE(Form1->temp->Hint().find("unplugged"), std::string::npos) << Form1->temp->Hint();
 
     EXPECT_EQ(Tick(), std::vector<std::string>{"open"}) << "one open a tick, no line change";
@@ -171,6 +172,21 @@ TEST_F(WindowOnTheSystemDriver, AnAdapterPulledOutIsOpenedAgainOnceItIsBack)
     EXPECT_EQ(start.size(), 245u) << "the tick after the return only starts";
     EXPECT_EQ(std::count(start.begin(), start.end(), "line " + second), 245);
     EXPECT_EQ(Tick().size(), 192u + 245u) << "then reads (nothing answers here) and starts";
+}
+
+// The handle of a device that has gone is given up for good: closed once,
+// and a close after it (the window closed before the next tick) does not
+// close its number again, which the system may have given to another file.
+TEST_F(WindowOnTheSystemDriver, AHandleGivenUpIsNotClosedAgain)
+{
+    const std::string closed = "close " + std::to_string(adapter.HandleOf(1));
+    Tick();
+    adapter.present = false;
+    const std::vector<std::string> gone = Tick();
+    EXPECT_EQ(std::count(gone.begin(), gone.end(), closed), 1);
+    adapter.log.clear();
+    EXPECT_TRUE(Headless::Of(*Form1).UserCloses());
+    EXPECT_EQ(std::count(adapter.log.begin(), adapter.log.end(), closed), 0);
 }
 
 }  // namespace
