@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,68 @@ TEST_F(FormsThreads, AWorkerThatGoesFinishesItsJobAndDropsTheRest)
     EXPECT_EQ(ran, 1) << "the job under way ends; the one behind it is dropped";
     CheckSynchronize();
     EXPECT_FALSE(shown) << "what it queued went with it";
+}
+
+// What a thread hands to the main thread goes with it: work it queued that
+// the main thread has not run yet, and what it queues or synchronizes while
+// it is going. Each case waits for its moment: the job over before the
+// thread goes, or the thread seeing itself told to end by its going.
+std::atomic<bool> handedOverRan{false};
+
+// A thread of its own that, told to end, hands the main thread one last
+// piece of work, by Synchronize when so set, else by Queue. Its Execute uses
+// nothing of its own object's, which is gone by then.
+std::atomic<bool> lastBySynchronize{false};
+std::atomic<bool> lastWordsStarted{false};
+
+class LastWords : public Forms::TThread {
+protected:
+    void Execute() override
+    {
+        lastWordsStarted = true;
+        while (!Terminated())
+            std::this_thread::yield();
+        if (lastBySynchronize)
+            Synchronize([] { handedOverRan = true; });
+        else
+            Queue([] { handedOverRan = true; });
+    }
+};
+
+// Started, then gone once its Execute runs.
+void RunLastWords(bool bySynchronize)
+{
+    lastBySynchronize = bySynchronize;
+    lastWordsStarted = false;
+    LastWords thread;
+    thread.Start();
+    while (!lastWordsStarted)
+        std::this_thread::yield();
+}
+
+TEST_F(FormsThreads, WorkOfAThreadThatGoesNeverRunsOnTheMainThread)
+{
+    const struct {
+        const char* name;
+        std::function<void()> run;  // the thread, from its start to its going
+    } table[] = {
+        {"a worker's, queued before it goes",
+         [] {
+             TWorkerThread worker(nullptr);
+             worker.Post([&worker] { worker.Queue([] { handedOverRan = true; }); });
+             while (worker.Busy())
+                 std::this_thread::yield();
+         }},
+        {"queued while it goes", [] { RunLastWords(false); }},
+        {"synchronized while it goes", [] { RunLastWords(true); }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        handedOverRan = false;
+        row.run();
+        EXPECT_FALSE(CheckSynchronize());
+        EXPECT_FALSE(handedOverRan);
+    }
 }
 
 }  // namespace
