@@ -1,9 +1,9 @@
 #include "ui/forms/Forms.h"
 
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <variant>
-
-#include "ui/forms/Threads.h"
 
 namespace Forms {
 
@@ -20,7 +20,45 @@ bool EventsStopped()
     return Application && Application->Terminated();
 }
 
+// The message loop that WakeMainThread wakes: the peer of the application
+// that set up its widget set last, while it has one, and the thread that
+// did. Under the lock a wake cannot overlap the peer's going.
+struct MainLoop {
+    std::mutex lock;
+    ApplicationPeer* peer = nullptr;
+    std::thread::id thread;
+};
+
+MainLoop& Loop()
+{
+    static MainLoop loop;
+    return loop;
+}
+
+void SetMainLoop(ApplicationPeer* peer)
+{
+    MainLoop& loop = Loop();
+    const std::lock_guard<std::mutex> held(loop.lock);
+    loop.peer = peer;
+    loop.thread = std::this_thread::get_id();
+}
+
 }  // namespace
+
+void WakeMainThread()
+{
+    MainLoop& loop = Loop();
+    const std::lock_guard<std::mutex> held(loop.lock);
+    if (loop.peer)
+        loop.peer->WakeMainThread();
+}
+
+bool IsMainThread()
+{
+    MainLoop& loop = Loop();
+    const std::lock_guard<std::mutex> held(loop.lock);
+    return std::this_thread::get_id() == loop.thread;
+}
 
 TComponent::TComponent(TComponent* Owner) : owner_(Owner)
 {
@@ -191,7 +229,7 @@ ApplicationPeer& TApplication::Peer()
 {
     if (!peer_) {
         peer_ = CreateApplication();
-        SetWakeMainThread([peer = peer_.get()] { peer->WakeMainThread(); });
+        SetMainLoop(peer_.get());
     }
     return *peer_;
 }
@@ -199,7 +237,7 @@ ApplicationPeer& TApplication::Peer()
 void TApplication::ReleasePeer()
 {
     if (peer_)
-        SetWakeMainThread(nullptr);  // before the peer goes
+        SetMainLoop(nullptr);  // before the peer goes
     peer_.reset();
 }
 

@@ -267,4 +267,10 @@ private:
 // The program's application object.
 extern TApplication* Application;
 
+// For the threads of Threads.h, from any thread: has the message loop of the
+// widget set call CheckSynchronize soon (nothing while there is none); and
+// whether this is the thread that set the widget set up, the main thread.
+void WakeMainThread();
+bool IsMainThread();
+
 }  // namespace Forms

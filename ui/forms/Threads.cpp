@@ -15,8 +15,6 @@ struct Shared {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::pair<const TThread*, TThreadMethod>> queued;
-    std::function<void()> wake;
-    std::thread::id mainThread;
 };
 
 Shared& S()
@@ -33,8 +31,7 @@ void QueueLocked(const TThread* owner, TThreadMethod method)
     Shared& s = S();
     s.queued.emplace_back(owner, std::move(method));
     s.changed.notify_all();
-    if (s.wake)
-        s.wake();  // under the lock, so that the widget set cannot go meanwhile
+    WakeMainThread();
 }
 
 // With the lock held, on the main thread: waits until done() holds, running
@@ -70,14 +67,6 @@ bool CheckSynchronize()
         method();
         ran = true;
     }
-}
-
-void SetWakeMainThread(std::function<void()> wake)
-{
-    Shared& s = S();
-    const std::lock_guard<std::mutex> held(s.lock);
-    s.wake = std::move(wake);
-    s.mainThread = std::this_thread::get_id();
 }
 
 // ---- TThread ---------------------------------------------------------------
@@ -144,12 +133,11 @@ void TThread::Queue(TThreadMethod method)
 void TThread::Synchronize(TThreadMethod method)
 {
     Shared& s = S();
-    Lock held(s.lock);
-    if (std::this_thread::get_id() == s.mainThread) {
-        held.unlock();
+    if (IsMainThread()) {
         method();
         return;
     }
+    Lock held(s.lock);
     bool done = false;
     if (abandoned_)
         return;

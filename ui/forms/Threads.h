@@ -67,12 +67,9 @@ private:
 };
 
 // On the main thread: runs the work the threads have queued so far, in
-// order. Returns whether it ran any.
+// order. Returns whether it ran any. The widget set's message loop is woken
+// for it (Forms::WakeMainThread) whenever work is queued.
 bool CheckSynchronize();
-
-// The widget set's way to make its message loop call CheckSynchronize soon,
-// callable from any thread (TApplication sets it; null: nobody to wake).
-void SetWakeMainThread(std::function<void()> wake);
 
 // A thread that carries out posted jobs, one at a time, in order. A
 // component: it goes with its owner, after the job it is running.
