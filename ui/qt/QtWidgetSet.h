@@ -1,5 +1,6 @@
 // The form layer on Qt 6 Widgets: a form is a top-level QWidget, a label a
-// QLabel, a list a QComboBox, a timer a QTimer, each made from its resource.
+// QLabel, a list a QComboBox, a timer a QTimer, each made from its resource;
+// the application, its timers and the status icon are in QtApplication.cpp.
 // Linking thermo_forms_qt makes it the program's widget set.
 #pragma once
 
@@ -48,5 +49,9 @@ private:
     int centreChecks_ = 0;
     std::vector<std::pair<int, QWidget*>> tabOrder_;
 };
+
+// A tooltip keeps the text it opened with: one open with the old text of a
+// widget's (or the status icon's) takes the new one in place.
+void RetipOpenToolTip(const QString& before, const QString& after, QWidget* widget = nullptr);
 
 }  // namespace QtForms
