@@ -2,10 +2,13 @@
 // the simulated adapters: each tick's driver calls exactly as the bus and
 // sensor code make them; a tick that comes while the bus is busy dropped; a
 // change of port or address, or the close of the window, in the middle of a
-// tick's bus work waiting for it; an adapter pulled out, and plugged back as
-// a new device, read again with no user action.
+// tick's bus work waiting for it, and a hint made before a change not shown
+// after it; a slow chip on a slow adapter left to finish its conversion; an
+// adapter pulled out, and plugged back as a new device, read again with no
+// user action.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "tests/BusGate.h"
 #include "tests/Headless.h"
 #include "tests/WindowFixture.h"
+#include "ui/forms/Threads.h"
 
 namespace {
 
@@ -187,6 +191,71 @@ INSTANTIATE_TEST_SUITE_P(Lists, ChangeMidTick,
                          ::testing::Values(MidTickChange{"Port", true, "-7.250" + kDeg},
                                            MidTickChange{"Address", false, "12.250" + kDeg}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hint asked for before a change of port comes back after it: it is not
+// shown under the new selection. The bus thread is held after making it, so
+// that the main thread gets it between the change and the new port's hint.
+TEST_F(BusThreadWindow, AHintAskedForBeforeAChangeOfPortIsNotShownAfterIt)
+{
+    Tick();
+    Tick();
+    const std::string oldPorts = Diagnosis::PortLabel("COM1") + " ADDR3 (0x4B): waiting for the first reading";
+    Headless::Of(*Form1->ic_addr).UserSelects(3);  // asks for COM1's hint
+    std::atomic<bool> held{false}, release{false};
+    BusThread->Post([&] {
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    Headless::Of(*Form1->com_port).UserSelects(1);
+    while (!held)
+        std::this_thread::yield();
+
+    Forms::CheckSynchronize();  // COM1's hint comes back now, after the change
+    EXPECT_NE(Hint(), oldPorts) << "the old port's hint under " << Form1->com_port->Text();
+    release = true;
+    SettleBus();
+    EXPECT_EQ(Hint(), Diagnosis::PortLabel("COM2") + " ADDR3 (0x4B): waiting for the first reading");
+}
+
+// On a USB-serial adapter at 1 ms a call, with the timer's ticks a second
+// apart, a tick reads 1000 - 522 ms after the last one's start: a DS1621 at
+// its slowest (750 ms) is still converting then. One that begins anew at
+// every start would never give a reading if each tick started it again;
+// left to finish, it is read at the next tick: a reading every other tick.
+TEST_F(BusThreadWindow, OnASlowAdapterASlowChipIsReadAtLeastEveryOtherTick)
+{
+    com1->SetCallLatency(1ms);
+    Sim::DS162x& chip = *com1->ThermometerAt(0);
+    ASSERT_EQ(chip.ConversionTime(), 750ms);
+    chip.SetStartBeginsAnew(true);
+
+    Sim::Clock::Duration due = Sim::Clock::NowMicroseconds();
+    std::vector<std::string> shown;
+    for (int tick = 1; tick <= 10; ++tick) {
+        due += 1000ms;  // the timer's period runs from tick to tick, not from the end of the bus work
+        Sim::Clock::Advance(due - Sim::Clock::NowMicroseconds());
+        const std::size_t started = chip.ConversionsStarted();
+        Headless::Of(*Form1->Timer1).Elapse();
+        SettleBus();
+        shown.push_back(Label());
+        const std::size_t starts = chip.ConversionsStarted() - started;
+        if (tick == 1)
+            continue;  // only starts
+        if (Label() == kNoReading) {
+            EXPECT_EQ(starts, 0u) << "tick " << tick << ": the conversion still running is not started again";
+            EXPECT_NE(Hint().find("conversion not finished in time"), std::string::npos) << Hint();
+        } else {
+            EXPECT_EQ(Label(), "21.500" + kDeg) << "tick " << tick;
+            EXPECT_EQ(starts, 1u) << "tick " << tick;
+        }
+        if (tick > 2) {
+            EXPECT_TRUE(shown[tick - 1] != kNoReading || shown[tick - 2] != kNoReading)
+                << "no reading at ticks " << tick - 1 << " and " << tick;
+        }
+    }
+    EXPECT_NE(shown[1], kNoReading) << "the first start has the whole second";
+}
 
 // The close box while a tick's reading is under way: the close waits for
 // the tick, then closes the port; a change asked for meanwhile is dropped,

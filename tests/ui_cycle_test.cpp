@@ -276,43 +276,6 @@ TEST_F(Cycle, UnfinishedConversionShowsThePlaceholderAndIsLeftToFinishForTheNext
     EXPECT_EQ(Label(), "19.000" + kDeg);
 }
 
-// On a USB-serial adapter at 1 ms a call, with the timer's ticks a second
-// apart, a tick reads 1000 - 522 ms after the last one's start: a DS1621 at
-// its slowest (750 ms) is still converting then. One that begins anew at
-// every start would never give a reading if each tick started it again;
-// left to finish, it is read at the next tick: a reading every other tick.
-TEST_F(Cycle, OnASlowAdapterASlowChipIsReadAtLeastEveryOtherTick)
-{
-    com1->SetCallLatency(1ms);
-    Sim::DS162x& chip = *com1->ThermometerAt(0);
-    ASSERT_EQ(chip.ConversionTime(), 750ms);
-    chip.SetStartBeginsAnew(true);
-
-    Sim::Clock::Duration due = Sim::Clock::NowMicroseconds();
-    std::vector<std::string> shown;
-    for (int tick = 1; tick <= 10; ++tick) {
-        due += 1000ms;  // the timer's period runs from tick to tick, not from the end of the bus work
-        Sim::Clock::Advance(due - Sim::Clock::NowMicroseconds());
-        const TickOnWire t = Watch([] { Headless::Of(*Form1->Timer1).Elapse(); });
-        shown.push_back(Label());
-        if (tick == 1)
-            continue;  // only starts
-        if (Label() == kNoReading) {
-            EXPECT_EQ(t.conversionsStarted, 0) << "tick " << tick;
-            EXPECT_NE(Form1->temp->Hint().find("conversion not finished in time"), std::string::npos)
-                << Form1->temp->Hint();
-        } else {
-            EXPECT_EQ(Label(), "21.500" + kDeg) << "tick " << tick;
-            EXPECT_EQ(t.conversionsStarted, 1) << "tick " << tick;
-        }
-        if (tick > 2) {
-            EXPECT_TRUE(shown[tick - 1] != kNoReading || shown[tick - 2] != kNoReading)
-                << "no reading at ticks " << tick - 1 << " and " << tick;
-        }
-    }
-    EXPECT_NE(shown[1], kNoReading) << "the first start has the whole second";
-}
-
 // Faults that leave nothing to read: the display shows the placeholder on
 // every tick, never a number.
 struct Fault {

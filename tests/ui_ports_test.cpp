@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bus/SerialLines.h"
@@ -22,7 +20,6 @@
 #include "tests/FakePorts.h"
 #include "tests/Headless.h"
 #include "tests/MainWindow.h"
-#include "ui/forms/Threads.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -364,34 +361,6 @@ TEST_F(Ports, AChangeOfAddressSaysTheReadingIsOnItsWay)
     SettleBus();
     EXPECT_EQ(Shown(), kNoReading);
     EXPECT_EQ(Hint(), Diagnosis::PortLabel("COM1") + " ADDR3 (0x4B): waiting for the first reading");
-}
-
-// A hint asked for before a change of port comes back after it: it is not
-// shown under the new selection. The bus thread is held after making it, so
-// that the main thread gets it between the change and the new port's hint.
-TEST_F(Ports, AHintAskedForBeforeAChangeOfPortIsNotShownAfterIt)
-{
-    TwoTicks();
-    const std::string oldPorts = Diagnosis::PortLabel("COM1") + " ADDR3 (0x4B): waiting for the first reading";
-    Headless::Of(*Form1->ic_addr).UserSelects(3);  // asks for COM1's hint
-    std::atomic<bool> held{false}, release{false};
-    BusThread->Post([&] {
-        held = true;
-        while (!release)
-            std::this_thread::yield();
-    });
-    const auto& items = Form1->com_port->Items();
-    const auto usb = std::find(items.begin(), items.end(), kUsb);
-    ASSERT_NE(usb, items.end());
-    Headless::Of(*Form1->com_port).UserSelects(static_cast<int>(usb - items.begin()));
-    while (!held)
-        std::this_thread::yield();
-
-    Forms::CheckSynchronize();  // COM1's hint comes back now, after the change
-    EXPECT_NE(Hint(), oldPorts) << "the old port's hint under " << Selected();
-    release = true;
-    SettleBus();
-    EXPECT_EQ(Hint(), kUsb + " ADDR3 (0x4B): waiting for the first reading");
 }
 
 TEST(PortsAtStartUp, APortThatDoesNotOpenAtCreationSaysWhyAtOnce)
