@@ -5,9 +5,11 @@
 # installed, and no program of any package is started.
 #   .deb  the files it must hold, the icon sizes, Depends from dpkg-shlibdeps,
 #         no .comment sections, lintian, desktop-file-validate,
-#         appstreamcli validate
+#         appstreamcli validate, the options file a conffile, the service
+#         unit verified by systemd-analyze
 #   .rpm  the same files and nothing else of its own, Requires from rpmbuild,
-#         the licence marked as such, no .comment sections, rpmlint
+#         the licence marked as such, the options file as configuration,
+#         no .comment sections, rpmlint
 #   .zip  the files it must hold, no debug sections, only system DLLs
 #         imported, GUI programs, the version resource's version
 set -euo pipefail
@@ -34,6 +36,10 @@ source scripts/installed-files.sh
 for f in "${thermo_installed_files[@]}"; do
     [[ -e $root/$f ]] || fail "$deb has no /usr/$f"
 done
+for f in "${thermo_installed_config[@]}"; do
+    [[ -e $tmp/deb/etc/$f ]] || fail "$deb has no /etc/$f"
+    dpkg-deb -I "$deb" conffiles | grep -qx "/etc/$f" || fail "$deb: /etc/$f is not a conffile"
+done
 for size in 16 22 24 32 48 64 128 256; do
     png=$root/share/icons/hicolor/${size}x${size}/apps/ds162x-thermometer.png
     file -b "$png" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
@@ -44,6 +50,20 @@ grep -q "<release version=\"$version\"" "$root/share/metainfo/ds162x-thermometer
     fail "the metainfo's release is not $version"
 zcat "$root/share/man/man1/ds162x-probe.1.gz" | grep -q "ds162x-thermometer $version" ||
     fail "the probe's man page is not of version $version"
+# Each demo's man page is its program's, which names it.
+for page in ds162x-thermometer ds162x-probe; do
+    [[ $(readlink "$root/share/man/man1/$page-demo.1.gz") == "$page.1.gz" ]] ||
+        fail "$page-demo.1.gz is not a link to $page.1.gz"
+    zcat "$root/share/man/man1/$page.1.gz" | sed -n '/^\.SH NAME/,/^\.SH/p' | grep -q "$page-demo" ||
+        fail "$page(1) does not name $page-demo"
+done
+# The service as systemd takes it, with the package's own program and
+# options file (the binary's and the file's paths inside the unit).
+bash tests/logger_unit.sh --root "$tmp/deb" || fail "$deb: systemd-analyze verify refuses the service unit"
+grep -qx "ExecStart=/usr/bin/ds162x-probe .*" "$root/lib/systemd/system/ds162x-logger@.service" ||
+    fail "$deb: the service unit does not start /usr/bin/ds162x-probe"
+grep -qx "EnvironmentFile=-/etc/ds162x/logger.conf" "$root/lib/systemd/system/ds162x-logger@.service" ||
+    fail "$deb: the service unit does not read /etc/ds162x/logger.conf"
 
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "$deb: Version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -66,7 +86,11 @@ no_comment_sections() {
 no_comment_sections "$deb" "$root"
 
 lintian --fail-on error,warning "$deb" || fail "lintian: $deb"
-desktop-file-validate "$root/share/applications/ds162x-thermometer.desktop" || fail "desktop-file-validate"
+for entry in ds162x-thermometer ds162x-thermometer-demo; do
+    desktop-file-validate "$root/share/applications/$entry.desktop" || fail "desktop-file-validate: $entry.desktop"
+done
+grep -qx 'Name=DS1621/1624 Thermometer (demo)' "$root/share/applications/ds162x-thermometer-demo.desktop" ||
+    fail "the demo's menu entry is not \"DS1621/1624 Thermometer (demo)\""
 # AppStream, pedantic hints included, allows two, which the metainfo's
 # comment explains; any other finding fails. The ID is not a reverse domain
 # name (a warning, counted as an info here) and has a hyphen (an info).
@@ -84,11 +108,16 @@ rpm -qpl "$rpm" >"$tmp/rpm-files"
 for f in "${thermo_installed_files[@]}"; do
     grep -qx "/usr/$f" "$tmp/rpm-files" || fail "$rpm has no /usr/$f"
 done
+for f in "${thermo_installed_config[@]}"; do
+    rpm -qpc "$rpm" | grep -qx "/etc/$f" || fail "$rpm: /etc/$f is not configuration"
+done
 # Nothing else of its own: no directory of the system's (/usr/share/icons,
 # the man sections); beside the files only the directories of its
 # documentation and the build-id links to its programs.
 expected=$(printf '/usr/%s\n' "${thermo_installed_files[@]}"
-    printf '%s\n' "${thermo_installed_files[@]}" | sed -n 's#^\(share/doc/ds162x-thermometer.*\)/[^/]*$#/usr/\1#p')
+    printf '%s\n' "${thermo_installed_files[@]}" | sed -n 's#^\(share/doc/ds162x-thermometer.*\)/[^/]*$#/usr/\1#p'
+    printf '/etc/%s\n' "${thermo_installed_config[@]}"
+    printf '/etc/%s\n' "${thermo_installed_config[@]%/*}")
 unexpected=$(grep -vxF "$expected" "$tmp/rpm-files" |
     grep -vE '^/usr/lib/\.build-id(/[0-9a-f]{2}(/[0-9a-f]{38})?)?$' || true)
 [[ -z $unexpected ]] || fail "$rpm also holds:"$'\n'"$unexpected"
