@@ -50,6 +50,11 @@ grep -q "<release version=\"$version\"" "$root/share/metainfo/ds162x-thermometer
     fail "the metainfo's release is not $version"
 zcat "$root/share/man/man1/ds162x-probe.1.gz" | grep -q "ds162x-thermometer $version" ||
     fail "the probe's man page is not of version $version"
+# The man pages lead to the adapter guide where the package puts it.
+for page in ds162x-thermometer ds162x-probe; do
+    zcat "$root/share/man/man1/$page.1.gz" | grep -q '^\.IR\? .*/usr/share/doc/ds162x-thermometer/docs/adapter\.md' ||
+        fail "$page(1) does not give the adapter guide's path"
+done
 # Each demo's man page is its program's, which names it.
 for page in ds162x-thermometer ds162x-probe; do
     [[ $(readlink "$root/share/man/man1/$page-demo.1.gz") == "$page.1.gz" ]] ||
