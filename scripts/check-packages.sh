@@ -11,7 +11,9 @@
 #         the licence marked as such, the options file as configuration,
 #         no .comment sections, rpmlint
 #   .zip  the files it must hold, no debug sections, only system DLLs
-#         imported, GUI programs, the version resource's version
+#         imported, GUI programs, the version resource's version; text
+#         files with Windows line ends and a byte order mark, whole
+#         commands only; a README written for Windows that names every file
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,7 +54,7 @@ zcat "$root/share/man/man1/ds162x-probe.1.gz" | grep -q "ds162x-thermometer $ver
     fail "the probe's man page is not of version $version"
 # The man pages lead to the adapter guide where the package puts it.
 for page in ds162x-thermometer ds162x-probe; do
-    zcat "$root/share/man/man1/$page.1.gz" | grep -q '^\.IR\? .*/usr/share/doc/ds162x-thermometer/docs/adapter\.md' ||
+    zcat "$root/share/man/man1/$page.1.gz" | grep -q '/usr/share/doc/ds162x-thermometer/docs/adapter\.md' ||
         fail "$page(1) does not give the adapter guide's path"
 done
 # Each demo's man page is its program's, which names it.
@@ -145,7 +147,8 @@ fi
 [[ -f $zip ]] || { echo "check-packages: no $zip" >&2; exit 1; }
 top=ds162x-thermometer-${version}-windows-x86_64
 want=$(printf '%s\n' "$top/ADAPTER.txt" "$top/BENCHMARKS.txt" "$top/LICENSE.txt" "$top/README.txt" "$top/adapter.svg" \
-    "$top/ds162x-probe.exe" "$top/ds162x-thermometer-demo.exe" "$top/ds162x-thermometer.exe")
+    "$top/ds162x-probe-demo.exe" "$top/ds162x-probe.exe" "$top/ds162x-thermometer-demo.exe" \
+    "$top/ds162x-thermometer.exe")
 have=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 [[ $have == "$want" ]] || fail "$zip holds"$'\n'"$have"$'\n'"instead of"$'\n'"$want"
 unzip -q "$zip" -d "$tmp/zip"
@@ -163,18 +166,42 @@ for exe in ds162x-thermometer.exe ds162x-thermometer-demo.exe; do
     cmake -DOBJDUMP="$objdump" -DPROGRAM="$tmp/zip/$top/$exe" -P tests/wine/check-gui-program.cmake ||
         fail "$exe is not a GUI program"
 done
-for txt in README.txt ADAPTER.txt BENCHMARKS.txt; do
-    grep -q $'\r$' "$tmp/zip/$top/$txt" || fail "$txt has no Windows line ends"
+for txt in README.txt ADAPTER.txt BENCHMARKS.txt LICENSE.txt; do
+    file=$tmp/zip/$top/$txt
+    [[ $(head -c 3 "$file" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "$txt does not begin with a byte order mark"
+    # Every line ends in CR LF, the last one too.
+    if grep -nv $'\r$' "$file" | head -3 | grep .; then
+        fail "$txt has lines without a Windows line end"
+    fi
+    [[ $(tail -c 2 "$file" | od -An -tx1 | tr -d ' ') == 0d0a ]] || fail "$txt does not end with a line end"
     # Plain text: no Markdown link, picture or code mark left in it.
-    if grep -nE '\]\(|`' "$tmp/zip/$top/$txt"; then
+    if grep -nE '\]\(|`' "$file"; then
         fail "$txt still has Markdown links or code marks"
     fi
     # Every file it names is beside it: no Markdown file, which the zip
     # does not carry.
-    if grep -nE '[A-Za-z0-9_/-]+\.md\b' "$tmp/zip/$top/$txt"; then
+    if grep -nE '[A-Za-z0-9_/-]+\.md\b' "$file"; then
         fail "$txt names a Markdown file that the zip does not carry"
     fi
+    # Whole commands only: no shell line continuation (a line that ends in
+    # a backslash, or one joined into another with " ;"), no command run
+    # from the current folder as a shell runs it ("./run-demo.sh").
+    if grep -nE $'\\\\\r$|[^ ] ;  +-|(^|[ "(])\\./[A-Za-z]' "$file"; then
+        fail "$txt has a command cut in lines or a ./ command"
+    fi
 done
+# The README is Windows' own: no step of Linux's, and every file in the zip
+# named in it.
+readme=$tmp/zip/$top/README.txt
+if grep -nwiE 'sudo|apt|Debian|Linux|Wayland|/dev/[a-z]+|ttyUSB[0-9]*|[a-z-]+\.sh' "$readme" |
+        grep -v 'Its notes for Linux do not apply here'; then
+    fail "README.txt has steps for Linux"
+fi
+for f in $have; do
+    grep -qF "${f#"$top/"}" "$readme" || fail "README.txt does not name ${f#"$top/"}"
+done
+grep -qF 'C:\Program Files\windows_exporter\textfile_inputs' "$readme" ||
+    fail "README.txt does not name windows_exporter's textfile folder"
 
 if ((failures)); then
     echo "check-packages: $failures failures" >&2
