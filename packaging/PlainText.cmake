@@ -7,7 +7,7 @@
 # by nothing when the package has no such file; a picture
 # becomes a line that names its file; code is quoted ("--check") and the
 # emphasis marks go;
-# a heading is underlined.
+# a heading is underlined. Written as thermo_windows_text writes.
 function(thermo_plain_text from to)
   cmake_parse_arguments(T "" "" "MAP" ${ARGN})
   file(READ ${from} text)
@@ -54,5 +54,21 @@ function(thermo_plain_text from to)
   string(REPLACE "${open}" "[" out "${out}")
   string(REPLACE "${close}" "]" out "${out}")
   string(REGEX REPLACE "\r\n$" "" out "${out}")
-  file(WRITE ${to} "${out}")
+  thermo_write_windows_text(${to} "${out}")
+endfunction()
+
+# thermo_windows_text(FROM TO): the plain text file FROM (UTF-8, LF line
+# ends) as TO, with Windows line ends and a byte order mark.
+function(thermo_windows_text from to)
+  file(READ ${from} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  thermo_write_windows_text(${to} "${text}")
+endfunction()
+
+# thermo_write_windows_text(TO TEXT): TEXT (its line ends already Windows')
+# into TO after UTF-8's byte order mark, which tells an older Notepad the
+# encoding ("°C", not "Â°C").
+function(thermo_write_windows_text to text)
+  string(ASCII 239 187 191 bom)
+  file(WRITE ${to} "${bom}${text}")
 endfunction()

@@ -23,15 +23,18 @@ set(CPACK_PACKAGE_RELOCATABLE OFF)  # the desktop file and metainfo name /usr
 set(hicolor /usr/${icon_dir})
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/applications /usr/share/metainfo /usr/share/man /usr/share/man/man1
-  /usr/share/icons ${hicolor} ${hicolor}/scalable ${hicolor}/scalable/apps)
+  /usr/share/icons ${hicolor} ${hicolor}/scalable ${hicolor}/scalable/apps
+  /usr/lib/systemd /usr/lib/systemd/system)
 foreach(size IN LISTS icon_sizes)
   list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${hicolor}/${size}x${size} ${hicolor}/${size}x${size}/apps)
 endforeach()
 
-# The documentation as such, and the copyright file as the licence.
+# The documentation as such, the copyright file as the licence, and the
+# logger's options file as configuration, which an upgrade leaves as the
+# administrator changed it.
 set(CPACK_RPM_USER_FILELIST
   "%doc /usr/${doc_dir}/README.md" "%doc /usr/${doc_dir}/changelog.gz"
-  "%license /usr/${doc_dir}/copyright")
+  "%license /usr/${doc_dir}/copyright" "%config(noreplace) ${THERMO_LOGGER_CONF}")
 
 # packaging/changelog in RPM's form, newest first as there:
 #   * Wed Dec 23 2026 Name <mail> - 1.0.0-1

@@ -10,7 +10,11 @@
 
 namespace Probe {
 
-// Prepares the ports (the simulated adapter plugs in its chips).
+// The program's name, as its usage lines and its version give it.
+const char* ProgramName();
+
+// Prepares the ports (the simulated adapter plugs in its chips, and the
+// port list shows its ports).
 void SetUpPorts();
 
 // A word on the ports for the usage text ("" when there is nothing to add).

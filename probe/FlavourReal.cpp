@@ -8,6 +8,8 @@
 
 namespace Probe {
 
+const char* ProgramName() { return "ds162x-probe"; }
+
 void SetUpPorts() {}
 
 const char* PortsNote() { return ""; }

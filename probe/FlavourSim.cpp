@@ -4,10 +4,13 @@
 // COM4 have no adapter. The simulated clock stands still but for the
 // probe's own waits, so a run takes no real time.
 // A --watch session is the window's demo instead: the clock follows real
-// time, and the chips sit in its slowly drifting room.
+// time, and the chips sit in its slowly drifting room. --list shows these
+// ports, as simulated, not the machine's.
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "bus/PortList.h"
 #include "probe/Flavour.h"
 #include "probe/files/Vcd.h"
 #include "probe/logger/Clock.h"
@@ -16,8 +19,27 @@
 
 namespace Probe {
 
+namespace {
+
+// The ports as --list shows them: what SetUpPorts plugs in.
+std::vector<PortList::Port> SimulatedPorts()
+{
+    using PortList::Cts;
+    const char* const device = "(simulated)";
+    return {{"COM1", device, "a DS1621 at ADDR0 and a DS1624 at ADDR1", "simulated", Cts::OnRequest},
+            {"COM2", device, "a DS1621 at ADDR0, behind an adapter that reports CTS 4 ms late", "simulated",
+             Cts::Cached},
+            {"COM3", device, "no adapter", "", Cts::Unknown},
+            {"COM4", device, "no adapter", "", Cts::Unknown}};
+}
+
+}  // namespace
+
+const char* ProgramName() { return "ds162x-probe-demo"; }
+
 void SetUpPorts()
 {
+    PortList::UseFinder(SimulatedPorts);
     Sim::Reset();
     Sim::Adapter& com1 = Sim::Attach("COM1");
     com1.AddDS1621(0).SetTemperature(21.3);

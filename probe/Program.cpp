@@ -10,11 +10,6 @@
 #include "probe/oneshot/OneShot.h"
 
 namespace Probe {
-namespace {
-
-const char* const kVersion = "ds162x-probe " THERMO_VERSION;  // the project's version
-
-}  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
@@ -29,14 +24,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kChipAnswered;
     }
     if (options->version) {
-        out << kVersion << "\n";
+        out << ProgramName() << " " THERMO_VERSION "\n";  // the project's version
         return kChipAnswered;
     }
+    SetUpPorts();
     if (options->list) {
         ListPorts(out);
         return kChipAnswered;
     }
-    SetUpPorts();
     I2C::SetSettle(options->settle, Time().wait);
     if (options->watch.on)
         return RunWatch(*options, *MakeWatchClock(), out, err);

@@ -31,5 +31,11 @@ for f in "${thermo_installed_files[@]}"; do
         missing=$((missing + 1))
     fi
 done
+for f in "${thermo_installed_config[@]}"; do
+    if [[ ! -e $home/.local/etc/$f ]]; then
+        echo "check-install: ~/.local/etc/$f was not installed" >&2
+        missing=$((missing + 1))
+    fi
+done
 ((missing == 0)) || exit 1
 echo "check-install: the README's build and install work"

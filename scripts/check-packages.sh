@@ -5,11 +5,15 @@
 # installed, and no program of any package is started.
 #   .deb  the files it must hold, the icon sizes, Depends from dpkg-shlibdeps,
 #         no .comment sections, lintian, desktop-file-validate,
-#         appstreamcli validate
+#         appstreamcli validate, the options file a conffile, the service
+#         unit verified by systemd-analyze
 #   .rpm  the same files and nothing else of its own, Requires from rpmbuild,
-#         the licence marked as such, no .comment sections, rpmlint
+#         the licence marked as such, the options file as configuration,
+#         no .comment sections, rpmlint
 #   .zip  the files it must hold, no debug sections, only system DLLs
-#         imported, GUI programs, the version resource's version
+#         imported, GUI programs, the version resource's version; text
+#         files with Windows line ends and a byte order mark, whole
+#         commands only; a README written for Windows that names every file
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +38,10 @@ source scripts/installed-files.sh
 for f in "${thermo_installed_files[@]}"; do
     [[ -e $root/$f ]] || fail "$deb has no /usr/$f"
 done
+for f in "${thermo_installed_config[@]}"; do
+    [[ -e $tmp/deb/etc/$f ]] || fail "$deb has no /etc/$f"
+    dpkg-deb -I "$deb" conffiles | grep -qx "/etc/$f" || fail "$deb: /etc/$f is not a conffile"
+done
 for size in 16 22 24 32 48 64 128 256; do
     png=$root/share/icons/hicolor/${size}x${size}/apps/ds162x-thermometer.png
     file -b "$png" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
@@ -44,6 +52,25 @@ grep -q "<release version=\"$version\"" "$root/share/metainfo/ds162x-thermometer
     fail "the metainfo's release is not $version"
 zcat "$root/share/man/man1/ds162x-probe.1.gz" | grep -q "ds162x-thermometer $version" ||
     fail "the probe's man page is not of version $version"
+# The man pages lead to the adapter guide where the package puts it.
+for page in ds162x-thermometer ds162x-probe; do
+    zcat "$root/share/man/man1/$page.1.gz" | grep -q '/usr/share/doc/ds162x-thermometer/docs/adapter\.md' ||
+        fail "$page(1) does not give the adapter guide's path"
+done
+# Each demo's man page is its program's, which names it.
+for page in ds162x-thermometer ds162x-probe; do
+    [[ $(readlink "$root/share/man/man1/$page-demo.1.gz") == "$page.1.gz" ]] ||
+        fail "$page-demo.1.gz is not a link to $page.1.gz"
+    zcat "$root/share/man/man1/$page.1.gz" | sed -n '/^\.SH NAME/,/^\.SH/p' | grep -q "$page-demo" ||
+        fail "$page(1) does not name $page-demo"
+done
+# The service as systemd takes it, with the package's own program and
+# options file (the binary's and the file's paths inside the unit).
+bash tests/logger_unit.sh --root "$tmp/deb" || fail "$deb: systemd-analyze verify refuses the service unit"
+grep -qx "ExecStart=/usr/bin/ds162x-probe .*" "$root/lib/systemd/system/ds162x-logger@.service" ||
+    fail "$deb: the service unit does not start /usr/bin/ds162x-probe"
+grep -qx "EnvironmentFile=-/etc/ds162x/logger.conf" "$root/lib/systemd/system/ds162x-logger@.service" ||
+    fail "$deb: the service unit does not read /etc/ds162x/logger.conf"
 
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "$deb: Version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -66,7 +93,11 @@ no_comment_sections() {
 no_comment_sections "$deb" "$root"
 
 lintian --fail-on error,warning "$deb" || fail "lintian: $deb"
-desktop-file-validate "$root/share/applications/ds162x-thermometer.desktop" || fail "desktop-file-validate"
+for entry in ds162x-thermometer ds162x-thermometer-demo; do
+    desktop-file-validate "$root/share/applications/$entry.desktop" || fail "desktop-file-validate: $entry.desktop"
+done
+grep -qx 'Name=DS1621/1624 Thermometer (demo)' "$root/share/applications/ds162x-thermometer-demo.desktop" ||
+    fail "the demo's menu entry is not \"DS1621/1624 Thermometer (demo)\""
 # AppStream, pedantic hints included, allows two, which the metainfo's
 # comment explains; any other finding fails. The ID is not a reverse domain
 # name (a warning, counted as an info here) and has a hyphen (an info).
@@ -84,11 +115,16 @@ rpm -qpl "$rpm" >"$tmp/rpm-files"
 for f in "${thermo_installed_files[@]}"; do
     grep -qx "/usr/$f" "$tmp/rpm-files" || fail "$rpm has no /usr/$f"
 done
+for f in "${thermo_installed_config[@]}"; do
+    rpm -qpc "$rpm" | grep -qx "/etc/$f" || fail "$rpm: /etc/$f is not configuration"
+done
 # Nothing else of its own: no directory of the system's (/usr/share/icons,
 # the man sections); beside the files only the directories of its
 # documentation and the build-id links to its programs.
 expected=$(printf '/usr/%s\n' "${thermo_installed_files[@]}"
-    printf '%s\n' "${thermo_installed_files[@]}" | sed -n 's#^\(share/doc/ds162x-thermometer.*\)/[^/]*$#/usr/\1#p')
+    printf '%s\n' "${thermo_installed_files[@]}" | sed -n 's#^\(share/doc/ds162x-thermometer.*\)/[^/]*$#/usr/\1#p'
+    printf '/etc/%s\n' "${thermo_installed_config[@]}"
+    printf '/etc/%s\n' "${thermo_installed_config[@]%/*}")
 unexpected=$(grep -vxF "$expected" "$tmp/rpm-files" |
     grep -vE '^/usr/lib/\.build-id(/[0-9a-f]{2}(/[0-9a-f]{38})?)?$' || true)
 [[ -z $unexpected ]] || fail "$rpm also holds:"$'\n'"$unexpected"
@@ -111,7 +147,8 @@ fi
 [[ -f $zip ]] || { echo "check-packages: no $zip" >&2; exit 1; }
 top=ds162x-thermometer-${version}-windows-x86_64
 want=$(printf '%s\n' "$top/ADAPTER.txt" "$top/BENCHMARKS.txt" "$top/LICENSE.txt" "$top/README.txt" "$top/adapter.svg" \
-    "$top/ds162x-probe.exe" "$top/ds162x-thermometer-demo.exe" "$top/ds162x-thermometer.exe")
+    "$top/ds162x-probe-demo.exe" "$top/ds162x-probe.exe" "$top/ds162x-thermometer-demo.exe" \
+    "$top/ds162x-thermometer.exe")
 have=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 [[ $have == "$want" ]] || fail "$zip holds"$'\n'"$have"$'\n'"instead of"$'\n'"$want"
 unzip -q "$zip" -d "$tmp/zip"
@@ -129,18 +166,42 @@ for exe in ds162x-thermometer.exe ds162x-thermometer-demo.exe; do
     cmake -DOBJDUMP="$objdump" -DPROGRAM="$tmp/zip/$top/$exe" -P tests/wine/check-gui-program.cmake ||
         fail "$exe is not a GUI program"
 done
-for txt in README.txt ADAPTER.txt BENCHMARKS.txt; do
-    grep -q $'\r$' "$tmp/zip/$top/$txt" || fail "$txt has no Windows line ends"
+for txt in README.txt ADAPTER.txt BENCHMARKS.txt LICENSE.txt; do
+    file=$tmp/zip/$top/$txt
+    [[ $(head -c 3 "$file" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "$txt does not begin with a byte order mark"
+    # Every line ends in CR LF, the last one too.
+    if grep -nv $'\r$' "$file" | head -3 | grep .; then
+        fail "$txt has lines without a Windows line end"
+    fi
+    [[ $(tail -c 2 "$file" | od -An -tx1 | tr -d ' ') == 0d0a ]] || fail "$txt does not end with a line end"
     # Plain text: no Markdown link, picture or code mark left in it.
-    if grep -nE '\]\(|`' "$tmp/zip/$top/$txt"; then
+    if grep -nE '\]\(|`' "$file"; then
         fail "$txt still has Markdown links or code marks"
     fi
     # Every file it names is beside it: no Markdown file, which the zip
     # does not carry.
-    if grep -nE '[A-Za-z0-9_/-]+\.md\b' "$tmp/zip/$top/$txt"; then
+    if grep -nE '[A-Za-z0-9_/-]+\.md\b' "$file"; then
         fail "$txt names a Markdown file that the zip does not carry"
     fi
+    # Whole commands only: no shell line continuation (a line that ends in
+    # a backslash, or one joined into another with " ;"), no command run
+    # from the current folder as a shell runs it ("./run-demo.sh").
+    if grep -nE $'\\\\\r$|[^ ] ;  +-|(^|[ "(])\\./[A-Za-z]' "$file"; then
+        fail "$txt has a command cut in lines or a ./ command"
+    fi
 done
+# The README is Windows' own: no step of Linux's, and every file in the zip
+# named in it.
+readme=$tmp/zip/$top/README.txt
+if grep -nwiE 'sudo|apt|Debian|Linux|Wayland|/dev/[a-z]+|ttyUSB[0-9]*|[a-z-]+\.sh' "$readme" |
+        grep -v 'Its notes for Linux do not apply here'; then
+    fail "README.txt has steps for Linux"
+fi
+for f in $have; do
+    grep -qF "${f#"$top/"}" "$readme" || fail "README.txt does not name ${f#"$top/"}"
+done
+grep -qF 'C:\Program Files\windows_exporter\textfile_inputs' "$readme" ||
+    fail "README.txt does not name windows_exporter's textfile folder"
 
 if ((failures)); then
     echo "check-packages: $failures failures" >&2

@@ -11,6 +11,7 @@
 #include "bus/PortList.h"
 #include "probe/Program.h"
 #include "probe/cli/CommandLine.h"
+#include "probe/oneshot/ListPorts.h"
 #include "probe/oneshot/OneShot.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
@@ -89,12 +90,34 @@ TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
         EXPECT_EQ(r.out, "") << row.says;
         EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
     }
-    EXPECT_NE(RunProbe({"-x"}).err.find("Usage: ds162x-probe"), std::string::npos);
+    EXPECT_NE(RunProbe({"-x"}).err.find("Usage: ds162x-probe-demo [--check]"), std::string::npos);
+}
 
+// The demo says its own name, and lists the ports it simulates, not the
+// machine's.
+TEST(Probe, TheDemoNamesItselfAndListsItsSimulatedPorts)
+{
     const auto help = RunProbe({"--help"});
     EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: ds162x-probe-demo [--check]", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\n       ds162x-probe-demo --list\n"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\n                         [--settle MS] [--address N]... PORT\n"), std::string::npos)
+        << "the continued line under --watch: " << help.out;
     EXPECT_NE(help.out.find("--vcd FILE"), std::string::npos);
-    EXPECT_EQ(RunProbe({"-V"}).out, "ds162x-probe " THERMO_VERSION "\n");
+    EXPECT_EQ(RunProbe({"-V"}).out, "ds162x-probe-demo " THERMO_VERSION "\n");
+
+    const auto list = RunProbe({"--list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out,
+              "COM1  (simulated)  simulated, CTS read on request         a DS1621 at ADDR0 and a DS1624 at ADDR1\n"
+              "COM2  (simulated)  simulated, CTS reported late (cached)  a DS1621 at ADDR0, behind an adapter "
+              "that reports CTS 4 ms late\n"
+              "COM3  (simulated)  -                                      no adapter\n"
+              "COM4  (simulated)  -                                      no adapter\n");
+    EXPECT_EQ(RunProbe({"-l"}).out, list.out);
+    // What it lists is what it reads.
+    EXPECT_EQ(RunProbe({"-a", "1", "COM1"}).out, "COM1 ADDR1 (0x49): 21.563°C\n");
+    EXPECT_EQ(RunProbe({"--settle", "7", "-a", "0", "COM2"}).out, "COM2 ADDR0 (0x48): 19.500°C\n");
 }
 
 // --check tests the adapter before the probe: on COM1 CTS follows at once;
@@ -137,9 +160,12 @@ TEST(Probe, CheckTellsALateCtsAndSettleMakesItReadRight)
 }
 
 // The ports the thermometer lists, from a fake system: nothing is opened.
+// (The demo's --list shows its simulated ports instead: the list itself,
+// on the system's finder.)
 TEST(Probe, ListsThePortsWithTheDeviceBehindEach)
 {
     Sim::Reset();
+    const PortList::Finder finder = PortList::UseFinder(nullptr);
 #ifdef _WIN32
     FakeSerialComm map{{"\\Device\\Serial0", "COM1"}, {"\\Device\\VCP0", "COM10"},
                         {"\\Device\\USBSER000", "COM5"}};
@@ -168,12 +194,9 @@ TEST(Probe, ListsThePortsWithTheDeviceBehindEach)
         "ttyUSB1  /dev/ttyUSB1  ch341-uart, CTS reported late (cached)  USB Serial\n"
         "ttyACM0  /dev/ttyACM0  cdc_acm, never reports CTS (unusable)   (nothing found)\n";
 #endif
-    for (const char* option : {"--list", "-l"}) {
-        const auto r = RunProbe({option});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, expected);
-    }
+    std::ostringstream out;
+    Probe::ListPorts(out);
+    EXPECT_EQ(out.str(), expected);
     EXPECT_EQ(Sim::TotalDriverCalls(), 0u) << "listing opens nothing";
 
     // The probe takes every port it lists.
@@ -181,6 +204,7 @@ TEST(Probe, ListsThePortsWithTheDeviceBehindEach)
         std::string error;
         EXPECT_TRUE(Probe::ParseArguments({port.name}, error)) << port.name << ": " << error;
     }
+    PortList::UseFinder(finder);
 }
 
 // The probe's own set-up runs inside Run; faults are switched on through

@@ -20,6 +20,14 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The main routine as started with no arguments.
+int RunMain()
+{
+    char name[] = "ds162x-thermometer";
+    char* argv[] = {name, nullptr};
+    return ThermometerMain(1, argv);
+}
 namespace Headless = Forms::Headless;
 
 // What the program had set up when the port was opened.
@@ -101,7 +109,7 @@ TEST_F(MainRoutine, OpensThePortOnceTheFormIsLoadedAndEndsWithTheWindow)
     });
     PostTick();  // queued behind the close: must never run
 
-    EXPECT_EQ(ThermometerMain(), 0);
+    EXPECT_EQ(RunMain(), 0);
 
     // FormCreate opened the port once, with the resource read and the timer
     // started, the window not yet shown, the title already set.
@@ -132,7 +140,7 @@ TEST_F(MainRoutine, OpensThePortOnceTheFormIsLoadedAndEndsWithTheWindow)
 TEST_F(MainRoutine, ClosesThePortWhenClosedBeforeAnyTick)
 {
     Headless::Post([] { Headless::Of(*Form1).UserCloses(); });
-    EXPECT_EQ(ThermometerMain(), 0);
+    EXPECT_EQ(RunMain(), 0);
 
     std::vector<Sim::Call> calls;
     for (const Sim::Sample& s : com1->Record())

@@ -12,18 +12,23 @@
 namespace Probe {
 namespace {
 
-// One usage line for each way of running the probe.
-const char* const kSynopsis =
-    "Usage: ds162x-probe [--check] [--settle MS] [--address N]... [--vcd FILE] PORT\n"
-    "       ds162x-probe --list\n"
-    "       ds162x-probe --watch [--interval SECONDS] [--count N] [--output FILE]\n"
+// One usage line for each way of running the probe, under the program's
+// own name (the demo's is ds162x-probe-demo).
+std::string Synopsis()
+{
+    const std::string name = ProgramName();
+    const std::string more(7 + name.size() + 1, ' ');  // under "--watch"
+    return "Usage: " + name + " [--check] [--settle MS] [--address N]... [--vcd FILE] PORT\n"
+           "       " + name + " --list\n"
+           "       " + name + " --watch [--interval SECONDS] [--count N] [--output FILE]\n" +
 #ifdef THERMO_MQTT
-    "                    [--svg FILE] [--prometheus FILE] [--mqtt HOST[:PORT] ...]\n"
+           more + "[--svg FILE] [--prometheus FILE] [--mqtt HOST[:PORT] ...]\n" +
 #else
-    "                    [--svg FILE] [--prometheus FILE]\n"
+           more + "[--svg FILE] [--prometheus FILE]\n" +
 #endif
-    "                    [--settle MS] [--address N]... PORT\n"
-    "Looks for DS1621/DS1624 thermometers on a serial-port I2C adapter.\n";
+           more + "[--settle MS] [--address N]... PORT\n"
+           "Looks for DS1621/DS1624 thermometers on a serial-port I2C adapter.\n";
+}
 
 const char* const kExitStatus =
     "Exit status: 0 a chip answered, 1 none did, 2 bad arguments, the port\n"
@@ -72,7 +77,7 @@ void Describe(CLI::App& app, Options& o, Given& given)
     app.allow_windows_style_options(false);
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one given counts
     app.formatter(std::make_shared<HelpFormatter>());
-    app.description(kSynopsis);
+    app.description(Synopsis());
     app.footer(std::string(WatchNotes()) + "\n" + PublishNotes() + "\n" + kExitStatus);
     app.add_option("PORT", given.ports, PortHelp())->type_name("");
     app.add_flag("-l,--list", o.list, "list the serial ports, as the thermometer does,\nwith the device and the driver behind each");
