@@ -212,7 +212,7 @@ TEST(WatchSession, TheSummaryCountsOnlyRowsThatReachedTheDisk)
         bool NeedsHeader() const override { return false; }
         bool Write(const std::string&) override { return true; }
         bool EndPeriod() override { return ++periods < 4; }  // the first period only starts
-        std::string Failure() const override { return "the disk: No space left on device"; }
+        std::string Failure() const override { return "ds162x-probe: cannot write the disk: No space left on device\n"; }
     } rows;
     Sim::Reset();
     Sim::Attach("COM1").AddDS1621(0).SetTemperature(21.3);
