@@ -70,6 +70,24 @@ bool AppendedRows::Open(const std::string& path, std::string& error)
 bool AppendedRows::OpenFile(std::string& error)
 {
     error.clear();
+    for (int tries = 0; !OpenLocked(error); ++tries) {
+        if (tries == 10)
+            error = "it was removed again and again as it was opened";
+        if (!error.empty())
+            return false;
+    }
+    if (Prepare(error) && SystemFile::Sync(file_, why_))
+        return true;
+    if (error.empty())
+        error = why_;
+    return false;
+}
+
+// The file at the name, opened and locked; false with no error when the
+// file locked was no longer at the name: a logger that failed removed the
+// file that it made before it let go of the lock, and the name is free.
+bool AppendedRows::OpenLocked(std::string& error)
+{
     file_ = SystemFile::OpenAppend(path_, created_, error);
     if (file_ == SystemFile::kNone)
         return false;
@@ -80,10 +98,9 @@ bool AppendedRows::OpenFile(std::string& error)
         created_ = false;
         return false;
     }
-    if (Prepare(error) && SystemFile::Sync(file_, why_))
+    if (!regular_ || SystemFile::StillAt(file_, path_))
         return true;
-    if (error.empty())
-        error = why_;
+    Close();
     return false;
 }
 

@@ -64,6 +64,7 @@ public:
 
 private:
     bool OpenFile(std::string& error);
+    bool OpenLocked(std::string& error);
     bool Prepare(std::string& error);  // the header checked, a cut row mended
     std::string Mending(std::uint64_t size) const;
     bool BeginPeriod();
