@@ -70,8 +70,9 @@ protected:
     std::string Path(const std::string& name) const { return dir_.At(name); }
 
     // The session was refused before the bus, saying so.
-    void Refused(const std::vector<std::string>& args, const std::string& says)
+    void Refused(std::vector<std::string> args, const std::string& says)
     {
+        args.insert(args.begin(), {"--count", "1"});  // taken, it ends soon
         const auto r = Run(args);
         EXPECT_EQ(r.status, 2) << says;
         EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
@@ -85,23 +86,29 @@ TEST_F(WatchFiles, OptionsNamingOneFileAreRefusedBeforeTheBus)
 {
     const std::string csv = Path("log.csv");
     Plant(csv, kHeader + kRow);
-    std::vector<std::vector<std::string>> table = {
-        {"--output", csv, "--svg", csv},
-        {"--output", csv, "--svg", dir_.At(".") + "/log.csv"},
-        {"--output", Path("new.csv"), "--svg", Path("new.csv")},  // not there yet
+    fs::create_hard_link(csv, Path("hard.csv"));
+    const std::string same = "--output and --svg name the same file";
+    std::vector<std::pair<std::vector<std::string>, std::string>> table = {
+        {{"--output", csv, "--svg", csv}, same},
+        {{"--output", csv, "--svg", dir_.At(".") + "/log.csv"}, same},
+        {{"--output", csv, "--svg", Path("hard.csv")}, same},  // another name of the same file
+        {{"--output", Path("new.csv"), "--svg", Path("new.csv")}, same},  // not there yet
+        {{"--svg", Path("new.svg"), "--prometheus", Path("new.svg")}, "--svg and --prometheus name the same file"},
+        {{"--output", Path("new.csv"), "--prometheus", Path("new.csv")}, "--output and --prometheus name the same"},
     };
 #ifndef _WIN32
     fs::create_symlink(csv, Path("link"));
-    table.push_back({"--output", csv, "--svg", Path("link")});
+    table.push_back({{"--output", csv, "--svg", Path("link")}, same});
 #else
-    table.push_back({"--output", Path("new.csv"), "--svg", Path("NEW.CSV")});  // one file to Windows
+    table.push_back({{"--output", Path("new.csv"), "--svg", Path("NEW.CSV")}, same});  // one file to Windows
 #endif
-    for (auto args : table) {
+    for (auto [args, says] : table) {
         args.push_back("COM1");
-        Refused(args, "--output and --svg name the same file");
+        Refused(args, says);
     }
     EXPECT_EQ(Slurp(csv), kHeader + kRow) << "the log is as it was";
     EXPECT_FALSE(Exists(Path("new.csv")));
+    EXPECT_FALSE(Exists(Path("new.svg")));
 }
 
 #ifndef _WIN32
@@ -140,6 +147,7 @@ TEST_F(WatchFiles, ACutLastRowIsEndedAsARowOfItsOwnAlsoInsideQuotes)
         "2026-12-23T14:00:01.000Z,\"/dev/serial/a,b",
         "2026-12-23T14:00:01.000Z,\"say \"\"hi",
         "2026-12-23T14:00:01.000Z,\"two\nlines",
+        "2026-12-23T14:00:01.000Z,\"" + std::string(200, 'x'),  // the quote far before the cut
     };
     for (const std::string& cut : cuts) {
         Plant(csv, kHeader + kRow + cut);
@@ -153,13 +161,23 @@ TEST_F(WatchFiles, ACutLastRowIsEndedAsARowOfItsOwnAlsoInsideQuotes)
     }
 }
 
+// The whole header, not its first word; the first line said as text that
+// cannot act on the terminal.
 TEST_F(WatchFiles, AnExistingFileMustBeginWithTheHeaderAndACutHeaderIsFinished)
 {
     const std::string csv = Path("theirs.csv");
-    Plant(csv, "name,value\n1,2\n");
-    Refused({"--output", csv, "COM1"}, "cannot write " + csv + ": its first line is not this logger's header: "
-                                       "\"name,value\"");
-    EXPECT_EQ(Slurp(csv), "name,value\n1,2\n");
+    const std::vector<std::pair<std::string, std::string>> foreign = {
+        {"name,value\n1,2\n", "\"name,value\""},
+        {"time,value\n1,2\n", "\"time,value\""},
+        {"time,port,address,celsius,status,note\n", "\"time,port,address,celsius,status,note\""},
+        {"time\x1b]0;owned\x07\x1b[2J,\xff\n", "\"time\\x1B]0;owned\\x07\\x1B[2J,\\xFF\""},
+    };
+    for (const auto& [content, shown] : foreign) {
+        Plant(csv, content);
+        Refused({"--output", csv, "COM1"}, "cannot write " + csv + ": its first line is not this logger's header: " +
+                                           shown + "\n");
+        EXPECT_EQ(Slurp(csv), content);
+    }
 
     Plant(csv, "time,port,add");
     ASSERT_EQ(Run({"--count", "1", "-a", "0", "--output", csv, "COM1"}).status, 0);
