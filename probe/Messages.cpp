@@ -56,9 +56,9 @@ bool IsPrintable(std::string_view text)
     return true;
 }
 
-std::string CannotWrite(std::string_view path, std::string_view why)
+std::string CannotWrite(std::string_view path, std::string_view why, std::string_view more)
 {
-    return "ds162x-probe: cannot write " + Shown(path) + ": " + std::string(why) + "\n";
+    return "ds162x-probe: cannot write " + Shown(path) + ": " + Shown(why) + std::string(more) + "\n";
 }
 
 }  // namespace Probe

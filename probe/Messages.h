@@ -16,7 +16,8 @@ std::string Shown(std::string_view text);
 // Whether text is shown as it is: valid UTF-8 with no control character.
 bool IsPrintable(std::string_view text);
 
-// "ds162x-probe: cannot write PATH: WHY\n", the path shown safely.
-std::string CannotWrite(std::string_view path, std::string_view why);
+// "ds162x-probe: cannot write PATH: WHY\n", or with more after WHY ("; trying
+// again every period"); PATH and WHY shown as above.
+std::string CannotWrite(std::string_view path, std::string_view why, std::string_view more = {});
 
 }  // namespace Probe

@@ -89,17 +89,21 @@ TEST_F(RowsFile, ALogRemovedRenamedOrEmptiedUnderTheSessionIsFollowed)
         bool earlierKept;  // the rows before it are in a file still (else the summary counts more)
     };
     const std::string followed = "was removed or replaced; the rows go on in the file of that name now\n";
-    const std::vector<Case> table = {
+    std::vector<Case> table = {
+        {"emptied in place", [](auto& csv, auto&) { fs::resize_file(csv, 0); }, 0, "", false},
+    };
+#ifndef _WIN32  // Windows removes and renames no file open without delete sharing, as the log is
+    table.insert(table.end(), {
         {"removed", [](auto& csv, auto&) { fs::remove(csv); }, 0, followed, false},
         {"renamed", [](auto& csv, auto& old) { fs::rename(csv, old); }, 0, followed, true},
         {"renamed, an empty one made", [](auto& csv, auto& old) { fs::rename(csv, old); std::ofstream{csv}; }, 0,
          followed, true},
-        {"emptied in place", [](auto& csv, auto&) { fs::resize_file(csv, 0); }, 0, "", false},
         {"renamed, a foreign file put there",
          [](auto& csv, auto& old) { fs::rename(csv, old); std::ofstream{csv} << "name,value\n"; }, 2,
          "was removed or replaced; the rows go on in the file of that name now\nds162x-probe: cannot write " +
              csv_ + ": its first line is not this logger's header: \"name,value\"\n", true},
-    };
+    });
+#endif
     for (const Case& c : table) {
         SetUp();
         clock_ = Testing::SimWatchClock();

@@ -22,6 +22,10 @@
 #include "tests/ScratchDir.h"
 #include "tests/WatchFixture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #define HEAP_COUNTED 1
@@ -111,13 +115,30 @@ TEST_F(WatchFiles, OptionsNamingOneFileAreRefusedBeforeTheBus)
     EXPECT_FALSE(Exists(Path("new.svg")));
 }
 
-#ifndef _WIN32
+// A link to a file: a symbolic link on POSIX, a reparse point on Windows
+// (made without privileges where developer mode allows it). False when the
+// system makes none: Wine 8 has no reparse points (CreateSymbolicLink
+// reports success and makes nothing; a POSIX link reads as a plain file).
+bool MakeLink(const std::string& target, const std::string& link)
+{
+#ifdef _WIN32
+    constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    CreateSymbolicLinkA(link.c_str(), target.c_str(), kUnprivileged);
+    const DWORD attributes = GetFileAttributesA(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    std::error_code ec;
+    fs::create_symlink(target, link, ec);
+    return !ec;
+#endif
+}
+
 TEST_F(WatchFiles, TheOutputIsNeverOpenedThroughALink)
 {
     const std::string victim = Path("victim");
     Plant(victim, "precious");
-    fs::create_symlink(victim, Path("link.csv"));
-    fs::create_symlink(Path("nowhere"), Path("dangling.csv"));
+    if (!MakeLink(victim, Path("link.csv")) || !MakeLink(Path("nowhere"), Path("dangling.csv")))
+        GTEST_SKIP() << "this system makes no link to a file (no reparse points under Wine 8): not tried";
     for (const char* name : {"link.csv", "dangling.csv"})
         Refused({"--output", Path(name), "COM1"}, "cannot write " + Path(name) + ": not a regular file");
     EXPECT_EQ(Slurp(victim), "precious");
@@ -125,7 +146,6 @@ TEST_F(WatchFiles, TheOutputIsNeverOpenedThroughALink)
     EXPECT_TRUE(fs::is_symlink(Path("link.csv")));
     EXPECT_TRUE(fs::is_symlink(Path("dangling.csv")));
 }
-#endif
 
 TEST_F(WatchFiles, AFailedStartKeepsAnExistingOutputAndRemovesOnlyAFileItMade)
 {
