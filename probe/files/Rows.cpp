@@ -192,10 +192,11 @@ bool AppendedRows::Append(const std::string& text)
 }
 
 // A period that could not be written whole leaves nothing of itself.
-bool AppendedRows::CutPeriod()
+void AppendedRows::CutPeriod()
 {
     inPeriod_ = false;
-    return file_ == SystemFile::kNone || !regular_ || SystemFile::Truncate(file_, periodStart_);
+    if (file_ != SystemFile::kNone && regular_)
+        SystemFile::Truncate(file_, periodStart_);
 }
 
 bool AppendedRows::EndPeriod()

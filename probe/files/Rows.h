@@ -70,7 +70,7 @@ private:
     bool BeginPeriod();
     bool Follow();  // the file at the name again, when it is another
     bool Append(const std::string& text);
-    bool CutPeriod();
+    void CutPeriod();
     void Close();
 
     std::ostream* notes_;
