@@ -53,6 +53,9 @@ bool Outputs::Open(const Options& options, WatchClock& clock)
     const WatchOptions& w = options.watch;
     if (!DistinctFiles(options, err_))
         return false;
+    // First, so that a file it cannot read is refused before any is made.
+    if (!OpenMqttOutput(options, err_, mqtt_))
+        return false;
     if (!w.outputPath.empty()) {
         std::string why;
         if (!file_.Open(w.outputPath, why)) {
@@ -75,7 +78,7 @@ bool Outputs::Open(const Options& options, WatchClock& clock)
         if (!prometheus_->Open())
             return false;
     }
-    return OpenMqttOutput(options, err_, mqtt_);
+    return true;
 }
 
 bool Outputs::Start()
