@@ -4,6 +4,7 @@
 
 #include "bus/I2C.h"
 #include "probe/Flavour.h"
+#include "probe/Messages.h"
 #include "probe/cli/CommandLine.h"
 #include "probe/logger/Watch.h"
 #include "probe/oneshot/ListPorts.h"
@@ -16,7 +17,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::string error;
     const auto options = ParseArguments(args, error);
     if (!options) {
-        err << "ds162x-probe: " << error << "\n" << HelpText();
+        err << "ds162x-probe: " << Shown(error) << "\n" << HelpText();  // it may quote any word given
         return kUsageOrPortError;
     }
     if (options->help) {

@@ -9,6 +9,7 @@
 
 #include "bus/I2C.h"
 #include "bus/PortList.h"
+#include "probe/Messages.h"
 #include "probe/Program.h"
 #include "probe/cli/CommandLine.h"
 #include "probe/oneshot/ListPorts.h"
@@ -74,6 +75,13 @@ TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
         {{"COM0"}, "'COM0' is not a port name"},
         {{"COM257"}, "'COM257' is not a port name"},
         {{"--list", "COM1"}, "--list takes no port"},
+        // Through a link under /dev a port may have any name; these would break
+        // the outputs it goes into, and are said without acting on the terminal.
+        {{"/dev/serial/by-id/usb-\x1b]0;x\x07"}, "'/dev/serial/by-id/usb-\\x1B]0;x\\x07' is not a port name: it "
+                                                "holds a control character or bytes that are not UTF-8"},
+        {{"/dev/serial/by-id/usb-\xff"}, "'/dev/serial/by-id/usb-\\xFF' is not a port name"},
+        {{"/dev/serial/by-id/usb-\xc2\x9b" "2J"}, "'/dev/serial/by-id/usb-\\xC2\\x9B2J' is not a port name"},
+        {{"--\x1b[2J", "COM1"}, "unknown option --\\x1B[2J"},
         {{"--vcd", "", "COM1"}, "--vcd: needs a file name"},
         {{"--vcd", "a.vcd", "--vcd", "", "COM1"}, "--vcd: needs a file name"},
         {{"--vcd=", "COM1", "COM1"}, "--vcd needs a value"},  // not a trace named COM1
@@ -89,6 +97,7 @@ TEST(Probe, BadArgumentsAndUnopenablePortsExitWithTwoAndSayWhy)
         EXPECT_EQ(r.status, 2) << row.says;
         EXPECT_EQ(r.out, "") << row.says;
         EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x1b\x07\xff"), std::string::npos) << row.says;
     }
     EXPECT_NE(RunProbe({"-x"}).err.find("Usage: ds162x-probe-demo [--check]"), std::string::npos);
 }
@@ -118,6 +127,27 @@ TEST(Probe, TheDemoNamesItselfAndListsItsSimulatedPorts)
     // What it lists is what it reads.
     EXPECT_EQ(RunProbe({"-a", "1", "COM1"}).out, "COM1 ADDR1 (0x49): 21.563°C\n");
     EXPECT_EQ(RunProbe({"--settle", "7", "-a", "0", "COM2"}).out, "COM2 ADDR0 (0x48): 19.500°C\n");
+}
+
+// Outside text in a message: control characters (C0, DEL, C1) and bytes
+// that are not UTF-8 escaped, every valid character kept.
+TEST(Messages, ShowControlCharactersAndBytesThatAreNotUtf8Escaped)
+{
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"ttyUSB0 21.5\xc2\xb0""C \xe2\x82\xac \xf0\x9f\x8c\xa1", "ttyUSB0 21.5\xc2\xb0""C \xe2\x82\xac \xf0\x9f\x8c\xa1"},
+        {"a\tb\nc\rd\x7f", "a\\x09b\\x0Ac\\x0Dd\\x7F"},
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xC2\\x80\\xC2\\x9F\xc2\xa0"},        // C1 controls; U+00A0 kept
+        {"\xc0\xaf \xe0\x80\xaf", "\\xC0\\xAF \\xE0\\x80\\xAF"},                  // overlong
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                                      // a UTF-16 surrogate
+        {"\xf4\x90\x80\x80 \xf5", "\\xF4\\x90\\x80\\x80 \\xF5"},                   // past U+10FFFF
+        {"cut \xe2\x82", "cut \\xE2\\x82"},
+        {"C:\\logs\\x.csv", "C:\\logs\\x.csv"},                                  // a backslash as it is
+    };
+    for (const auto& [text, shown] : table) {
+        EXPECT_EQ(Probe::Shown(text), shown);
+        EXPECT_EQ(Probe::IsPrintable(text), text == shown) << shown;
+        EXPECT_EQ(Probe::Shown(shown), shown) << "shown twice, the same";
+    }
 }
 
 // --check tests the adapter before the probe: on COM1 CTS follows at once;

@@ -22,6 +22,10 @@
 #include "tests/ScratchDir.h"
 #include "tests/WatchFixture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #define HEAP_COUNTED 1
@@ -70,8 +74,9 @@ protected:
     std::string Path(const std::string& name) const { return dir_.At(name); }
 
     // The session was refused before the bus, saying so.
-    void Refused(const std::vector<std::string>& args, const std::string& says)
+    void Refused(std::vector<std::string> args, const std::string& says)
     {
+        args.insert(args.begin(), {"--count", "1"});  // taken, it ends soon
         const auto r = Run(args);
         EXPECT_EQ(r.status, 2) << says;
         EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
@@ -85,32 +90,55 @@ TEST_F(WatchFiles, OptionsNamingOneFileAreRefusedBeforeTheBus)
 {
     const std::string csv = Path("log.csv");
     Plant(csv, kHeader + kRow);
-    std::vector<std::vector<std::string>> table = {
-        {"--output", csv, "--svg", csv},
-        {"--output", csv, "--svg", dir_.At(".") + "/log.csv"},
-        {"--output", Path("new.csv"), "--svg", Path("new.csv")},  // not there yet
+    fs::create_hard_link(csv, Path("hard.csv"));
+    const std::string same = "--output and --svg name the same file";
+    std::vector<std::pair<std::vector<std::string>, std::string>> table = {
+        {{"--output", csv, "--svg", csv}, same},
+        {{"--output", csv, "--svg", dir_.At(".") + "/log.csv"}, same},
+        {{"--output", csv, "--svg", Path("hard.csv")}, same},  // another name of the same file
+        {{"--output", Path("new.csv"), "--svg", Path("new.csv")}, same},  // not there yet
+        {{"--svg", Path("new.svg"), "--prometheus", Path("new.svg")}, "--svg and --prometheus name the same file"},
+        {{"--output", Path("new.csv"), "--prometheus", Path("new.csv")}, "--output and --prometheus name the same"},
     };
 #ifndef _WIN32
     fs::create_symlink(csv, Path("link"));
-    table.push_back({"--output", csv, "--svg", Path("link")});
+    table.push_back({{"--output", csv, "--svg", Path("link")}, same});
 #else
-    table.push_back({"--output", Path("new.csv"), "--svg", Path("NEW.CSV")});  // one file to Windows
+    table.push_back({{"--output", Path("new.csv"), "--svg", Path("NEW.CSV")}, same});  // one file to Windows
 #endif
-    for (auto args : table) {
+    for (auto [args, says] : table) {
         args.push_back("COM1");
-        Refused(args, "--output and --svg name the same file");
+        Refused(args, says);
     }
     EXPECT_EQ(Slurp(csv), kHeader + kRow) << "the log is as it was";
     EXPECT_FALSE(Exists(Path("new.csv")));
+    EXPECT_FALSE(Exists(Path("new.svg")));
 }
 
-#ifndef _WIN32
+// A link to a file: a symbolic link on POSIX, a reparse point on Windows
+// (made without privileges where developer mode allows it). False when the
+// system makes none: Wine 8 has no reparse points (CreateSymbolicLink
+// reports success and makes nothing; a POSIX link reads as a plain file).
+bool MakeLink(const std::string& target, const std::string& link)
+{
+#ifdef _WIN32
+    constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    CreateSymbolicLinkA(link.c_str(), target.c_str(), kUnprivileged);
+    const DWORD attributes = GetFileAttributesA(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    std::error_code ec;
+    fs::create_symlink(target, link, ec);
+    return !ec;
+#endif
+}
+
 TEST_F(WatchFiles, TheOutputIsNeverOpenedThroughALink)
 {
     const std::string victim = Path("victim");
     Plant(victim, "precious");
-    fs::create_symlink(victim, Path("link.csv"));
-    fs::create_symlink(Path("nowhere"), Path("dangling.csv"));
+    if (!MakeLink(victim, Path("link.csv")) || !MakeLink(Path("nowhere"), Path("dangling.csv")))
+        GTEST_SKIP() << "this system makes no link to a file (no reparse points under Wine 8): not tried";
     for (const char* name : {"link.csv", "dangling.csv"})
         Refused({"--output", Path(name), "COM1"}, "cannot write " + Path(name) + ": not a regular file");
     EXPECT_EQ(Slurp(victim), "precious");
@@ -118,7 +146,6 @@ TEST_F(WatchFiles, TheOutputIsNeverOpenedThroughALink)
     EXPECT_TRUE(fs::is_symlink(Path("link.csv")));
     EXPECT_TRUE(fs::is_symlink(Path("dangling.csv")));
 }
-#endif
 
 TEST_F(WatchFiles, AFailedStartKeepsAnExistingOutputAndRemovesOnlyAFileItMade)
 {
@@ -140,6 +167,7 @@ TEST_F(WatchFiles, ACutLastRowIsEndedAsARowOfItsOwnAlsoInsideQuotes)
         "2026-12-23T14:00:01.000Z,\"/dev/serial/a,b",
         "2026-12-23T14:00:01.000Z,\"say \"\"hi",
         "2026-12-23T14:00:01.000Z,\"two\nlines",
+        "2026-12-23T14:00:01.000Z,\"" + std::string(200, 'x'),  // the quote far before the cut
     };
     for (const std::string& cut : cuts) {
         Plant(csv, kHeader + kRow + cut);
@@ -153,13 +181,23 @@ TEST_F(WatchFiles, ACutLastRowIsEndedAsARowOfItsOwnAlsoInsideQuotes)
     }
 }
 
+// The whole header, not its first word; the first line said as text that
+// cannot act on the terminal.
 TEST_F(WatchFiles, AnExistingFileMustBeginWithTheHeaderAndACutHeaderIsFinished)
 {
     const std::string csv = Path("theirs.csv");
-    Plant(csv, "name,value\n1,2\n");
-    Refused({"--output", csv, "COM1"}, "cannot write " + csv + ": its first line is not this logger's header: "
-                                       "\"name,value\"");
-    EXPECT_EQ(Slurp(csv), "name,value\n1,2\n");
+    const std::vector<std::pair<std::string, std::string>> foreign = {
+        {"name,value\n1,2\n", "\"name,value\""},
+        {"time,value\n1,2\n", "\"time,value\""},
+        {"time,port,address,celsius,status,note\n", "\"time,port,address,celsius,status,note\""},
+        {"time\x1b]0;owned\x07\x1b[2J,\xff\n", "\"time\\x1B]0;owned\\x07\\x1B[2J,\\xFF\""},
+    };
+    for (const auto& [content, shown] : foreign) {
+        Plant(csv, content);
+        Refused({"--output", csv, "COM1"}, "cannot write " + csv + ": its first line is not this logger's header: " +
+                                           shown + "\n");
+        EXPECT_EQ(Slurp(csv), content);
+    }
 
     Plant(csv, "time,port,add");
     ASSERT_EQ(Run({"--count", "1", "-a", "0", "--output", csv, "COM1"}).status, 0);
@@ -212,7 +250,7 @@ TEST(WatchSession, TheSummaryCountsOnlyRowsThatReachedTheDisk)
         bool NeedsHeader() const override { return false; }
         bool Write(const std::string&) override { return true; }
         bool EndPeriod() override { return ++periods < 4; }  // the first period only starts
-        std::string Failure() const override { return "the disk: No space left on device"; }
+        std::string Failure() const override { return "ds162x-probe: cannot write the disk: No space left on device\n"; }
     } rows;
     Sim::Reset();
     Sim::Attach("COM1").AddDS1621(0).SetTemperature(21.3);

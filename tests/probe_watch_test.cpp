@@ -364,9 +364,8 @@ TEST_F(Watch, AStopEndsTheSessionAfterTheCurrentRowWithTheSummary)
     EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);
 }
 
-// A session that wrote no row (stopped before the first, or its header
-// could not be written) has no times: its chart is titled with the port
-// alone, with no time on its axis.
+// A session that wrote no row (stopped before the first) has no times: its
+// chart is titled with the port alone, with no time on its axis.
 TEST_F(Watch, AChartWithoutRowsHasThePortForTitleAndNoTimes)
 {
     struct Case {
@@ -380,9 +379,6 @@ TEST_F(Watch, AChartWithoutRowsHasThePortForTitleAndNoTimes)
         {"stopped before the first row", {"--svg", svg, "COM1"},
          [](SimWatchClock& c) { c.At(500ms, [] { std::raise(SIGTERM); }); }},
     };
-#ifndef _WIN32
-    table.push_back({"no header written", {"--svg", svg, "--output", "/dev/full", "COM1"}, [](SimWatchClock&) {}});
-#endif
     for (const auto& c : table) {
         SetUp();
         clock_ = SimWatchClock();

@@ -5,7 +5,9 @@
 
 #include "bus/PortList.h"
 #include "probe/Flavour.h"
+#include "probe/Messages.h"
 #include "probe/cli/AdapterOptions.h"
+#include "probe/cli/FileName.h"
 #include "probe/cli/PublishOptions.h"
 #include "probe/cli/WatchOptions.h"
 
@@ -86,7 +88,7 @@ void Describe(CLI::App& app, Options& o, Given& given)
         ->type_name("N")->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(CLI::Validator(AddressError, ""));
     app.add_option("--vcd", o.vcdPath, "record every line change into FILE (Value\nChange Dump)")
-        ->type_name("FILE")->check(CLI::Validator([](std::string& v) { return v.empty() ? "needs a file name" : ""; }, ""));
+        ->type_name("FILE")->check(CLI::Validator(FileNameError, ""));
     app.add_flag("-h,--help", o.help, "show this text");
     app.add_flag("-V,--version", o.version, "show the version");
     AddAdapterOptions(app, o);
@@ -127,6 +129,13 @@ bool Check(const CLI::App& app, const Options& o, std::string& error)
     }
     if (o.port.empty()) {
         error = "no port given";
+        return false;
+    }
+    // The name goes into every output (the rows, the chart's XML, the
+    // Prometheus labels, MQTT's JSON): a control character or bytes that are
+    // not UTF-8 (through a link of that name) would break them.
+    if (!IsPrintable(o.port)) {
+        error = "'" + o.port + "' is not a port name: it holds a control character or bytes that are not UTF-8";
         return false;
     }
     if (!PortList::IsPortName(o.port)) {

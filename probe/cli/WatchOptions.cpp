@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 
+#include "probe/cli/FileName.h"
+
 namespace Probe {
 namespace {
 
@@ -57,8 +59,6 @@ std::string CountError(std::string& text)
         return {};
     return "must be a whole number of periods, 1 or more, not '" + text + "'";
 }
-
-std::string FileNameError(std::string& text) { return text.empty() ? "needs a file name" : ""; }
 
 }  // namespace
 

@@ -211,7 +211,7 @@ bool Session::Record(const std::vector<Probe::Row>& rows)
 void Session::RowsFailed()
 {
     rowsFailed_ = true;
-    err_ << "ds162x-probe: cannot write " << rows_.Failure() << "\n";
+    err_ << rows_.Failure();
 }
 
 }  // namespace Probe

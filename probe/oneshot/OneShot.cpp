@@ -5,6 +5,7 @@
 
 #include "bus/I2C.h"
 #include "probe/Flavour.h"
+#include "probe/Messages.h"
 #include "probe/files/AtomicFile.h"
 #include "sensor/AdapterCheck.h"
 #include "sensor/Sensor.h"
@@ -21,7 +22,7 @@ bool OpenTrace(const Options& options, std::unique_ptr<AtomicFile>& file, std::o
     file = std::make_unique<AtomicFile>(options.vcdPath);
     if (file->IsOpen())
         return true;
-    err << "ds162x-probe: cannot write " << options.vcdPath << ": " << file->Error() << "\n";
+    err << CannotWrite(options.vcdPath, file->Error());
     file.reset();
     return false;
 }
@@ -58,7 +59,7 @@ bool CommitTrace(AtomicFile& file, const std::string& path, std::ostream& err)
 {
     if (file.Commit())
         return true;
-    err << "ds162x-probe: cannot write " << path << ": " << file.Error() << "\n";
+    err << CannotWrite(path, file.Error());
     return false;
 }
 

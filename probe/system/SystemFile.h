@@ -58,6 +58,15 @@ bool Sync(Handle file, std::string& why);
 // Whether path still names the open file (nothing was put in its place).
 bool StillAt(Handle file, const std::string& path);
 
+// Cuts a regular file back to size bytes and puts that on the disk.
+bool Truncate(Handle file, std::uint64_t size);
+
+// Removes path when it still names the open file, then closes the file.
+// POSIX removes it while the file is open and locked, so that the name
+// of a file that another logger opened meanwhile is never removed; Windows
+// removes no open file, and none that another has open.
+void RemoveAndClose(Handle file, const std::string& path);
+
 // Puts from in the place of to, replacing a file there, in one step.
 bool Replace(const std::string& from, const std::string& to, std::string& why);
 void Remove(const std::string& path);

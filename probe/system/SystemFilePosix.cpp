@@ -1,6 +1,6 @@
 // Files on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW, write(2),
-// fsync(2), rename(2); the rows' file with O_APPEND | O_NOFOLLOW, flock(2)
-// and pread(2).
+// fsync(2), rename(2); the rows' file with O_APPEND | O_NOFOLLOW, flock(2),
+// pread(2) and ftruncate(2).
 #include "probe/system/SystemFile.h"
 
 #include <fcntl.h>
@@ -120,6 +120,18 @@ bool StillAt(Handle file, const std::string& path)
     struct stat open {}, named {};
     return ::fstat(Fd(file), &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
+}
+
+bool Truncate(Handle file, std::uint64_t size)
+{
+    return ::ftruncate(Fd(file), static_cast<off_t>(size)) == 0 && ::fsync(Fd(file)) == 0;
+}
+
+void RemoveAndClose(Handle file, const std::string& path)
+{
+    if (StillAt(file, path))
+        ::unlink(path.c_str());
+    ::close(Fd(file));
 }
 
 bool Replace(const std::string& from, const std::string& to, std::string& why)

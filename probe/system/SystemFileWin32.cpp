@@ -1,6 +1,7 @@
 // Files on Windows: CreateFileA with CREATE_NEW, WriteFile,
 // FlushFileBuffers, MoveFileExA with MOVEFILE_REPLACE_EXISTING; the rows'
-// file with FILE_APPEND_DATA and FILE_FLAG_OPEN_REPARSE_POINT, LockFileEx.
+// file with FILE_APPEND_DATA and FILE_FLAG_OPEN_REPARSE_POINT, LockFileEx,
+// and cut back through ReOpenFile.
 //
 // Names reach the system as the program got them (the ANSI code page, as
 // its command line), so the A functions throughout.
@@ -169,6 +170,28 @@ bool Sync(Handle file, std::string& why)
 
 // The file is open without delete sharing: nothing can have taken its name.
 bool StillAt(Handle, const std::string&) { return true; }
+
+// The rows' handle appends only: a second one, opened from it, may set the
+// end of the file.
+bool Truncate(Handle file, std::uint64_t size)
+{
+    const HANDLE writer = ReOpenFile(Native(file), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    if (writer == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    const bool ok = SetFileInformationByHandle(writer, FileEndOfFileInfo, &end, sizeof end) && FlushFileBuffers(writer);
+    CloseHandle(writer);
+    return ok;
+}
+
+// Closed first: a file that another logger opened after this close is
+// not removed, since it holds it without delete sharing.
+void RemoveAndClose(Handle file, const std::string& path)
+{
+    CloseHandle(Native(file));
+    DeleteFileA(path.c_str());
+}
 
 bool Replace(const std::string& from, const std::string& to, std::string& why)
 {
