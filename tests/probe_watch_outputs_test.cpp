@@ -1,12 +1,18 @@
-// The logger's chart lines in their time buckets: what a merged bucket keeps,
-// and where a line starts anew.
+// The logger's outputs beside the CSV: the chart's lines in their time
+// buckets (what a merged bucket keeps, where a line starts anew), and what
+// the chart and the Prometheus file say when their rewrites fail and work
+// again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "probe/files/ChartSeries.h"
+#include "tests/ScratchDir.h"
 #include "tests/SimWatchClock.h"
+#include "tests/WatchFixture.h"
 
 namespace {
 
@@ -91,6 +97,76 @@ TEST(WatchChartSeries, AClockSetBackStartsARunThatMergingKeeps)
     EXPECT_EQ(back.Buckets()[4].hi, 20.0);
     EXPECT_TRUE(back.Buckets()[5].newRun);
     EXPECT_EQ(back.Buckets()[5].first, kEpoch + 8200ms);
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        ++n;
+    return n;
+}
+
+class RewriteFails : public Testing::Watch {
+protected:
+    // A directory in the file's place from one time to the next: its
+    // rewrites in between fail.
+    void BlockedBetween(const std::string& path, std::chrono::milliseconds from, std::chrono::milliseconds to)
+    {
+        clock_.At(from, [path] {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+        });
+        clock_.At(to, [path] { std::filesystem::remove(path); });
+    }
+
+    ScratchDir dir_;
+};
+
+// Rewritten every period: each failure is said, and each recovery, and a
+// session that had a stale file for a while ends with status 2.
+TEST_F(RewriteFails, APrometheusFileThatFailedTwiceIsSaidTwiceAndEndsWithStatusTwo)
+{
+    const std::string prom = dir_.At("probe.prom");
+    BlockedBetween(prom, 1500ms, 2500ms);  // the period at 2 s fails
+    BlockedBetween(prom, 3500ms, 4500ms);  // and the one at 4 s
+    const auto r = Run({"--count", "6", "-a", "0", "--prometheus", prom, "COM1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Count(r.err, "cannot write " + prom + ": "), 2u) << r.err;
+    EXPECT_EQ(Count(r.err, "; trying again every period\n"), 2u) << r.err;
+    EXPECT_EQ(Count(r.err, prom + " is written again\n"), 2u) << r.err;
+    EXPECT_NE(Slurp(prom).find("ds162x_readings_total{port=\"COM1\",address=\"0\"} 6\n"), std::string::npos);
+
+    SetUp();
+    clock_ = Testing::SimWatchClock();
+    const std::string fine = dir_.At("fine.prom");
+    const auto ok = Run({"--count", "3", "-a", "0", "--prometheus", fine, "COM1"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.err.find(fine), std::string::npos) << ok.err;
+}
+
+// Rewritten every minute: the same, but the chart at the end is whole, and
+// that decides the status. A failure of the last rewrite is said, whatever
+// was said before.
+TEST_F(RewriteFails, AChartThatFailedTwiceIsSaidTwiceAndTheLastRewriteDecides)
+{
+    const std::string svg = dir_.At("live.svg");
+    BlockedBetween(svg, 90s, 150s);   // the rewrite at 2 minutes fails
+    BlockedBetween(svg, 200s, 260s);  // and the one at 4
+    const auto r = Run({"--count", "300", "-a", "0", "--svg", svg, "COM1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Count(r.err, "cannot write " + svg + ": "), 2u) << r.err;
+    EXPECT_EQ(Count(r.err, "; trying again in a minute\n"), 2u) << r.err;
+    EXPECT_EQ(Count(r.err, svg + " is written again\n"), 2u) << r.err;
+    EXPECT_NE(Slurp(svg).find("to 15:00:00 UTC"), std::string::npos) << "the whole session";
+
+    SetUp();
+    clock_ = Testing::SimWatchClock();
+    BlockedBetween(svg, 90s, 200s);  // past the end
+    const auto last = Run({"--count", "150", "-a", "0", "--svg", svg, "COM1"});
+    EXPECT_EQ(last.status, 2);
+    EXPECT_EQ(Count(last.err, "; trying again in a minute\n"), 1u) << last.err;
+    EXPECT_EQ(Count(last.err, "cannot write " + svg + ": "), 2u) << "the last one too: " << last.err;
 }
 
 }  // namespace
