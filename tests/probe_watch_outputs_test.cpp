@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Testing::kEpoch;
+using Testing::Occurrences;
 
 // A sample: its time after the epoch, and its reading (none for a gap).
 struct Sample {
@@ -99,14 +100,6 @@ TEST(WatchChartSeries, AClockSetBackStartsARunThatMergingKeeps)
     EXPECT_EQ(back.Buckets()[5].first, kEpoch + 8200ms);
 }
 
-std::size_t Count(const std::string& text, const std::string& what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
-        ++n;
-    return n;
-}
-
 class RewriteFails : public Testing::Watch {
 protected:
     // A directory in the file's place from one time to the next: its
@@ -132,9 +125,9 @@ TEST_F(RewriteFails, APrometheusFileThatFailedTwiceIsSaidTwiceAndEndsWithStatusT
     BlockedBetween(prom, 3500ms, 4500ms);  // and the one at 4 s
     const auto r = Run({"--count", "6", "-a", "0", "--prometheus", prom, "COM1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(Count(r.err, "cannot write " + prom + ": "), 2u) << r.err;
-    EXPECT_EQ(Count(r.err, "; trying again every period\n"), 2u) << r.err;
-    EXPECT_EQ(Count(r.err, prom + " is written again\n"), 2u) << r.err;
+    EXPECT_EQ(Occurrences(r.err, "cannot write " + prom + ": "), 2u) << r.err;
+    EXPECT_EQ(Occurrences(r.err, "; trying again every period\n"), 2u) << r.err;
+    EXPECT_EQ(Occurrences(r.err, prom + " is written again\n"), 2u) << r.err;
     EXPECT_NE(Slurp(prom).find("ds162x_readings_total{port=\"COM1\",address=\"0\"} 6\n"), std::string::npos);
 
     SetUp();
@@ -155,9 +148,9 @@ TEST_F(RewriteFails, AChartThatFailedTwiceIsSaidTwiceAndTheLastRewriteDecides)
     BlockedBetween(svg, 200s, 260s);  // and the one at 4
     const auto r = Run({"--count", "300", "-a", "0", "--svg", svg, "COM1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Count(r.err, "cannot write " + svg + ": "), 2u) << r.err;
-    EXPECT_EQ(Count(r.err, "; trying again in a minute\n"), 2u) << r.err;
-    EXPECT_EQ(Count(r.err, svg + " is written again\n"), 2u) << r.err;
+    EXPECT_EQ(Occurrences(r.err, "cannot write " + svg + ": "), 2u) << r.err;
+    EXPECT_EQ(Occurrences(r.err, "; trying again in a minute\n"), 2u) << r.err;
+    EXPECT_EQ(Occurrences(r.err, svg + " is written again\n"), 2u) << r.err;
     EXPECT_NE(Slurp(svg).find("to 15:00:00 UTC"), std::string::npos) << "the whole session";
 
     SetUp();
@@ -165,8 +158,8 @@ TEST_F(RewriteFails, AChartThatFailedTwiceIsSaidTwiceAndTheLastRewriteDecides)
     BlockedBetween(svg, 90s, 200s);  // past the end
     const auto last = Run({"--count", "150", "-a", "0", "--svg", svg, "COM1"});
     EXPECT_EQ(last.status, 2);
-    EXPECT_EQ(Count(last.err, "; trying again in a minute\n"), 1u) << last.err;
-    EXPECT_EQ(Count(last.err, "cannot write " + svg + ": "), 2u) << "the last one too: " << last.err;
+    EXPECT_EQ(Occurrences(last.err, "; trying again in a minute\n"), 1u) << last.err;
+    EXPECT_EQ(Occurrences(last.err, "cannot write " + svg + ": "), 2u) << "the last one too: " << last.err;
 }
 
 }  // namespace
