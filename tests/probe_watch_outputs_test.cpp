@@ -86,6 +86,13 @@ TEST(WatchChartSeries, AClockSetBackStartsARunThatMergingKeeps)
     EXPECT_EQ(b[2].first, kEpoch - 1h);
     EXPECT_EQ(b[2].lo, 21.0);
     EXPECT_TRUE(b[2].newRun);
+    // The runs spanned 6 s in all: the buckets now span 1.5 s, the hour
+    // back notwithstanding.
+    auto wider = runs;
+    wider.Add(kEpoch - 1h + 5s, true, 21.0);
+    wider.Add(kEpoch - 1h + 6s, true, 21.0);
+    ASSERT_EQ(wider.Buckets().size(), 6u);
+    EXPECT_EQ(wider.Buckets()[4].last, kEpoch - 1h + 5s);
 
     // Buckets of 1.75 s: the clock set back 0.3 s, inside the last bucket's
     // span, still starts a run.
