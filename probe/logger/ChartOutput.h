@@ -1,9 +1,9 @@
 // --svg: the session's chart, written whole every minute and at the end
 // through a whole-file writer (files/AtomicFile), so that the file on disk
-// is never more than a minute behind and always a whole chart. A rewrite
-// that fails is said (files/RewriteNotice) and the session goes on; the
-// exit status is the last rewrite's. Its lines
-// keep bounded memory (files/ChartSeries), however long the session.
+// is never more than a minute behind and always a whole chart. Its lines
+// keep bounded memory (files/ChartSeries), however long the session. A
+// rewrite that fails is said (files/RewriteNotice) and the session goes on;
+// the exit status is the last rewrite's.
 #pragma once
 
 #include <chrono>
