@@ -15,9 +15,10 @@ std::chrono::microseconds settle{0};
 SettleWait settleWait = nullptr;
 LineRecorder* recorder = nullptr;
 
-// Levels as last driven, for the recorder only.
-bool rtsDriven = false;
-bool dtrDriven = false;
+// Levels as last driven, for the recorder only; before the first open
+// drives them, those of an idle bus, to which the open raises them.
+bool rtsDriven = true;
+bool dtrDriven = true;
 
 void Note(DriverCall call, bool ok, int cts = -1)
 {

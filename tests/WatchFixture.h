@@ -45,6 +45,15 @@ inline std::vector<std::vector<std::string>> Rows(const std::string& csv)
 
 inline bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
+// How often what occurs in text.
+inline std::size_t Occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        ++n;
+    return n;
+}
+
 // COM1 with the probe demo's two chips: a DS1621 at ADDR0 (21.3 reads
 // 21.000) and a DS1624 at ADDR1 (21.59 reads 21.563).
 class Watch : public ::testing::Test {

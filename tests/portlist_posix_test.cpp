@@ -162,6 +162,32 @@ TEST(PortListPosix, HostileEntriesNeitherHangNorGrowNorPrintControlCharacters)
     EXPECT_EQ(listed[8].about, "UART at I/O port 0xD200");
 }
 
+// A product string is UTF-8 only where it is valid: the UTF-16 surrogates
+// (U+D800..U+DFFF, which UTF-8 must not carry) are shown byte for byte as
+// '?', the characters on either side of them as they are.
+TEST(PortListPosix, SurrogatesInAProductStringAreNoCharacters)
+{
+    const struct {
+        const char* product;
+        const char* shown;
+    } cases[] = {
+        {"A\xed\x9f\xbf" "Z", "A\xed\x9f\xbf" "Z"},  // U+D7FF
+        {"A\xed\xa0\x80" "Z", "A???Z"},                // U+D800
+        {"A\xed\xbf\xbf" "Z", "A???Z"},                // U+DFFF
+        {"A\xee\x80\x80" "Z", "A\xee\x80\x80" "Z"},  // U+E000
+    };
+    FakeSysfs sys;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string tty = "ttyUSB" + std::to_string(i), usb = "usb1/1-" + std::to_string(i + 1);
+        sys.AddTty(tty, usb + "/" + usb.substr(5) + ":1.0/" + tty, {}, "ftdi_sio");
+        sys.Write("devices/" + usb + "/product", cases[i].product);
+    }
+    const auto beyond = Beyond();
+    ASSERT_EQ(beyond.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(beyond[i].about, cases[i].shown) << i;
+}
+
 TEST(PortListPosix, ANewAdapterShowsOnTheNextLookAndNoTreeMeansTheFixedFour)
 {
     FakeSysfs sys;

@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,6 +63,7 @@ TEST(RefusedDevice, EveryOtherKindIsRefusedBeforeAnyIoctl)
         {"outside /dev", "/tmp/ttyUSB0", CharDevice(188, 0), {}, "outside /dev (/tmp/ttyUSB0)"},
         {"virtual console", "/dev/tty1", CharDevice(4, 1), {}, "a virtual console"},
         {"tty0", "/dev/tty0", CharDevice(4, 0), {}, "a virtual console"},
+        {"the last virtual console", "/dev/tty63", CharDevice(4, 63), {}, "a virtual console"},
         {"/dev/tty", "/dev/tty", CharDevice(5, 0), {}, "not a serial port of its own"},
         {"/dev/console", "/dev/console", CharDevice(5, 1), {}, "the system console"},
         {"/dev/ptmx", "/dev/ptmx", CharDevice(5, 2), {}, "not a serial port of its own"},
@@ -85,11 +88,51 @@ TEST(RefusedDevice, EveryOtherKindIsRefusedBeforeAnyIoctl)
         EXPECT_EQ(SerialLines::LastOpenFailure().reason, c.reason);
         EXPECT_EQ(Diagnosis::OpenFailed(c.name), std::string(c.name) + ": not a serial port");
     }
-    // A serial port, for contrast: opened and made exclusive.
-    FakeSerialDevice::Reset();
+    // Serial ports, for contrast, the first right after the virtual
+    // consoles: opened and made exclusive.
+    for (const auto& [name, number] : {std::pair{"COM1", 64u}, std::pair{"ttyS4", 68u}}) {
+        SCOPED_TRACE(name);
+        FakeSerialDevice::Reset();
+        FakeSerialDevice::device = CharDevice(4, number);
+        seen.clear();
+        EXPECT_NE(SerialLines::Open(name), SerialLines::kInvalidHandle);
+        EXPECT_EQ(seen, (std::vector<std::string>{"open /dev/ttyS" + std::to_string(number - 64), "ioctl"}));
+    }
+    Posix::Use(saved);
+}
+
+// A device node put in the checked one's place between the check and the
+// open: what the descriptor leads to is not what was checked. Refused
+// before any ioctl, whatever differs: the node, the device it stands for,
+// or the file system it is on.
+struct stat swapped;
+int SwappedFstat(int, struct stat* st)
+{
+    *st = swapped;
+    return 0;
+}
+
+TEST(RefusedRace, ADeviceNodeSwappedBetweenTheCheckAndTheOpenIsRefused)
+{
+    using FakeSerialDevice::CharDevice;
+    struct stat otherNode = CharDevice(4, 65), otherDevice = CharDevice(4, 66), otherFileSystem = CharDevice(4, 65);
+    otherNode.st_ino += 1;
+    otherDevice.st_ino = otherNode.st_ino - 1;  // the same node number, another device's numbers
+    otherFileSystem.st_dev += 1;
+    Posix::Calls calls = FakeSerialDevice::With(FakeOpen, FakeIoctl, FakeClose);
+    calls.fstat = SwappedFstat;
+    const Posix::Calls saved = Posix::Use(calls);
+    for (const struct stat& st : {otherNode, otherDevice, otherFileSystem}) {
+        swapped = st;
+        seen.clear();
+        EXPECT_EQ(SerialLines::Open("ttyS1"), SerialLines::kInvalidHandle);
+        EXPECT_EQ(seen, (std::vector<std::string>{"open /dev/ttyS1", "close"}));
+        EXPECT_EQ(SerialLines::LastOpenFailure().reason, "replaced while it was opened");
+    }
+    swapped = CharDevice(4, 65);  // the same: opened
     seen.clear();
-    EXPECT_NE(SerialLines::Open("ttyS4"), SerialLines::kInvalidHandle);
-    EXPECT_EQ(seen, (std::vector<std::string>{"open /dev/ttyS4", "ioctl"}));
+    EXPECT_NE(SerialLines::Open("ttyS1"), SerialLines::kInvalidHandle);
+    EXPECT_EQ(seen, (std::vector<std::string>{"open /dev/ttyS1", "ioctl"}));
     Posix::Use(saved);
 }
 
@@ -233,6 +276,38 @@ TEST(RefusedTerminal, TheProgramsOwnTerminalIsRefused)
     const SerialLines::Handle port = SerialLines::Open(pty.Path());
     EXPECT_NE(port, SerialLines::kInvalidHandle);
     SerialLines::Close(port);
+}
+
+// The same past minor 255, where the kernel's number for the controlling
+// terminal splits the minor in two (/dev/pts/256 and on): pseudo-terminals
+// are held open until one gets such a number.
+TEST(RefusedTerminal, TheProgramsOwnTerminalPastMinor255IsRefused)
+{
+    std::vector<std::unique_ptr<PseudoTerminal>> held;
+    struct stat st {};
+    while (held.size() < 1024) {
+        held.push_back(std::make_unique<PseudoTerminal>());
+        if (held.back()->Path().empty() || stat(held.back()->Path().c_str(), &st) != 0 || minor(st.st_rdev) > 255)
+            break;
+    }
+    if (minor(st.st_rdev) <= 255)
+        GTEST_SKIP() << "no pseudo-terminal past minor 255 (" << held.size() << " opened)";
+    const std::string path = held.back()->Path();
+    held.erase(held.begin(), held.end() - 1);  // the others are not needed
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setsid() < 0)
+            _exit(10);
+        if (open(path.c_str(), O_RDWR) < 0)
+            _exit(11);
+        const bool refused = SerialLines::Open(path) == SerialLines::kInvalidHandle &&
+                             SerialLines::LastOpenFailure().reason == "the program's own terminal";
+        _exit(refused ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << path << ": 10 setsid, 11 open, 12 not refused";
 }
 
 }  // namespace

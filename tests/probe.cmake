@@ -7,7 +7,8 @@ target_compile_definitions(probe_test PRIVATE THERMO_VERSION="${PROJECT_VERSION}
 # The probe as a logger, on the simulated adapter and clock.
 thermo_test(probe_watch_test
   SOURCES probe_watch_test.cpp probe_watch_files_test.cpp probe_watch_conversion_test.cpp
-          probe_rows_test.cpp ${PROJECT_SOURCE_DIR}/probe/FlavourSim.cpp
+          probe_rows_test.cpp probe_watch_outputs_test.cpp probe_watch_schedule_test.cpp
+          ${PROJECT_SOURCE_DIR}/probe/FlavourSim.cpp
   LIBS thermo_probe thermo_sim)
 
 # The probe on the POSIX driver, on a pseudo-terminal only.

@@ -2,7 +2,8 @@
 // is as fast as a driver can be: the POSIX driver's call table handed to a
 // simulated adapter with chips on it, so that a line change takes a few
 // nanoseconds. sigrok's decode of the trace must be exactly what the wire
-// carried, as the adapter's own bus monitor saw it.
+// carried, as the adapter's own bus monitor saw it, and its lines must change
+// as the wire's did.
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
@@ -99,6 +100,11 @@ std::vector<std::uint64_t> Stamps(const std::string& vcd, std::string& fault)
     return stamps;
 }
 
+// Clocks for the trace: one that stands still, one that takes 300 ns a call.
+std::uint64_t StoppedClock() { return 12345; }
+std::uint64_t now = 0;
+std::uint64_t FastClock() { return now += 300; }
+
 class FastPort : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,13 +152,57 @@ TEST_F(FastPort, TheProbesTraceDecodesIntoExactlyWhatWasOnTheWire)
                        "S 92+ AC+ Sr 93+ 8B- P S 92+ AA+ Sr 93+ 15+ 90- P");
 }
 
+// The levels a signal of a VCD takes, one per change, from its first.
+std::string Levels(const std::string& vcd, const std::string& name)
+{
+    const std::size_t var = vcd.find(" " + name + " $end");
+    const std::size_t idAt = vcd.rfind(' ', var - 1) + 1;
+    const std::string id = vcd.substr(idAt, var - idAt);
+    std::string levels;
+    std::istringstream lines(vcd.substr(vcd.find("$dumpvars")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() == 1 + id.size() && (line[0] == '0' || line[0] == '1') && line.substr(1) == id)
+            levels += line[0];
+    return levels;
+}
+
+// The levels a line took on the wire, one per change, from the idle bus.
+std::string Wire(const std::vector<Sim::Sample>& record, bool Sim::Sample::*line)
+{
+    std::string levels = "1";
+    for (const Sim::Sample& s : record)
+        if ((s.*line ? '1' : '0') != levels.back())
+            levels += s.*line ? '1' : '0';
+    return levels;
+}
+
+// The trace's data line changes as the wire's did, each change once: line
+// changes between two clocks (the master setting up its next bit, taking
+// its hand off the line for an acknowledge) are no clock of their own.
+TEST_F(FastPort, TheTracesDataLineChangesAsTheWiresDid)
+{
+    adapter->StartRecording();
+    std::ostringstream vcd;
+    {
+        Probe::PortTrace trace(vcd, FastClock);
+        I2C::OpenPort(kPort);
+        Sensor::StartConversion(1);
+        Sim::Clock::Advance(std::chrono::seconds(1));
+        double t = 0;
+        EXPECT_TRUE(Sensor::ReadTemperature(1, t));
+        I2C::ClosePort();
+        trace.Finish();
+    }
+    const std::string sda = Wire(adapter->Record(), &Sim::Sample::sda);
+    ASSERT_GT(sda.size(), 100u);
+    EXPECT_EQ(Levels(vcd.str(), "sda"), sda);
+    EXPECT_EQ(Levels(vcd.str(), "scl"), Wire(adapter->Record(), &Sim::Sample::scl));
+}
+
 // Clocks of drivers faster than any a trace could stamp in microseconds:
 // one whose calls all come within one tick, one that takes 300 ns a call.
 // Every change still gets a stamp of its own, in order. Chips that answer
 // and one that does not; bytes read with and without the acknowledge.
-std::uint64_t StoppedClock() { return 12345; }
-std::uint64_t now = 0;
-std::uint64_t FastClock() { return now += 300; }
 
 TEST_F(FastPort, ChangesFasterThanTheClockKeepTheirOrder)
 {

@@ -27,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Testing::Exists;
+using Testing::Occurrences;
 using Testing::Outcome;
 using Testing::Rows;
 using Testing::SimWatchClock;
@@ -110,14 +111,6 @@ TEST_F(Watch, APeriodBeginsOnItsSlotWhateverTheOnesBeforeItTook)
     const auto frac = Run({"--count", "3", "--interval", "2.5", "-a", "0", "COM1"});
     ASSERT_EQ(frac.rows.size(), 4u);
     EXPECT_EQ(frac.rows[3][0], At(3 * 2500ms)) << "the first period only starts";
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
-        ++n;
-    return n;
 }
 
 // Each period reads what the one before started, then starts the next

@@ -39,12 +39,26 @@ void ChartSeries::Add(UtcTime time, bool valid, double celsius)
         Halve();
 }
 
+// The time the buckets span, run by run: a run after the clock was set back
+// goes over times that the ones before it charted.
+std::chrono::milliseconds ChartSeries::Span() const
+{
+    std::chrono::milliseconds span{0};
+    UtcTime runFirst = buckets_.front().first;
+    for (std::size_t i = 1; i < buckets_.size(); ++i) {
+        if (buckets_[i].newRun) {
+            span += buckets_[i - 1].last - runFirst;
+            runFirst = buckets_[i].first;
+        }
+    }
+    return span + (buckets_.back().last - runFirst);
+}
+
 // Neighbours merged in pairs, but not across the start of a new run; should
 // the runs leave the buckets still full, across those too.
 void ChartSeries::Halve()
 {
-    const std::chrono::milliseconds span = buckets_.back().last - buckets_.front().first;
-    width_ = std::max(2 * width_, span * 2 / static_cast<std::chrono::milliseconds::rep>(most_));
+    width_ = std::max(2 * width_, Span() * 2 / static_cast<std::chrono::milliseconds::rep>(most_));
     for (const bool acrossRuns : {false, true}) {
         std::vector<ChartBucket> merged;
         for (std::size_t i = 0; i < buckets_.size(); ++i) {

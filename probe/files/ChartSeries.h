@@ -34,6 +34,7 @@ public:
     const std::vector<ChartBucket>& Buckets() const { return buckets_; }
 
 private:
+    std::chrono::milliseconds Span() const;
     void Halve();
 
     std::size_t most_;

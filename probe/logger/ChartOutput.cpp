@@ -9,7 +9,7 @@ namespace Probe {
 ChartOutput::ChartOutput(std::string port, const std::vector<std::uint8_t>& addresses, std::string path,
                          WatchClock& clock, std::ostream& err)
     : port_(std::move(port)), path_(std::move(path)), addresses_(addresses), clock_(clock), err_(err),
-      series_(addresses.size())
+      series_(addresses.size()), notice_(path_, "trying again in a minute")
 {
 }
 
@@ -29,14 +29,15 @@ void ChartOutput::Take(const std::vector<Row>& rows)
         for (std::size_t i = 0; i < addresses_.size(); ++i)
             if (addresses_[i] == row.result.index)
                 series_[i].Add(row.time, row.result.valid, row.result.temperature);
-    // A rewrite that fails is said once; the session goes on, and the end
-    // tries again.
-    if (clock_.Now() - written_ >= kRewrite && !Write())
-        failureSaid_ = true;
+    if (clock_.Now() - written_ >= kRewrite) {
+        std::string why;
+        const bool ok = Write(why);
+        notice_.Rewritten(ok, why, err_);
+    }
 }
 
 // The chart as it stands, into the file opened first or a new one.
-bool ChartOutput::Write()
+bool ChartOutput::Write(std::string& why)
 {
     if (!file_)
         file_ = std::make_unique<AtomicFile>(path_);
@@ -46,16 +47,18 @@ bool ChartOutput::Write()
         lines.push_back({Diagnosis::AddressLabel(addresses_[i]), series_[i].Buckets()});
     file_->Stream() << SvgChart(port_, lines);
     const bool ok = file_->Commit();
-    if (!ok && !failureSaid_)
-        err_ << "ds162x-probe: cannot write " << path_ << ": " << file_->Error() << "\n";
+    if (!ok)
+        why = file_->Error();
     file_.reset();
     return ok;
 }
 
 bool ChartOutput::Finish(std::ostream&)
 {
-    failureSaid_ = false;  // the last one is always said
-    return Write();
+    std::string why;
+    const bool ok = Write(why);
+    notice_.Last(ok, why, err_);
+    return ok;
 }
 
 }  // namespace Probe

@@ -1,7 +1,9 @@
 // --svg: the session's chart, written whole every minute and at the end
 // through a whole-file writer (files/AtomicFile), so that the file on disk
 // is never more than a minute behind and always a whole chart. Its lines
-// keep bounded memory (files/ChartSeries), however long the session.
+// keep bounded memory (files/ChartSeries), however long the session. A
+// rewrite that fails is said (files/RewriteNotice) and the session goes on;
+// the exit status is the last rewrite's.
 #pragma once
 
 #include <chrono>
@@ -12,6 +14,7 @@
 
 #include "probe/Period.h"
 #include "probe/files/AtomicFile.h"
+#include "probe/files/RewriteNotice.h"
 #include "probe/files/SvgChart.h"
 #include "probe/logger/Clock.h"
 
@@ -31,7 +34,7 @@ public:
     bool Finish(std::ostream& err) override;
 
 private:
-    bool Write();
+    bool Write(std::string& why);
 
     std::string port_;
     std::string path_;
@@ -41,7 +44,7 @@ private:
     std::vector<ChartSeries> series_;  // one per address, in address order
     std::unique_ptr<AtomicFile> file_;  // opened, not written yet
     std::chrono::milliseconds written_{};
-    bool failureSaid_ = false;  // a rewrite during the session failed
+    RewriteNotice notice_;
 };
 
 }  // namespace Probe

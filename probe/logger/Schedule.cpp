@@ -1,5 +1,6 @@
 #include "probe/logger/Schedule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -29,13 +30,16 @@ void Schedule::Done(ms end, std::uint64_t calls, bool full)
 std::string Schedule::Skip(ms now)
 {
     const ms begin = Begin();
-    const std::uint64_t next = static_cast<std::uint64_t>((now - kLateness - start_ + interval_ - ms(1)) / interval_);
+    // The first slot no more than kLateness before now; at least the next
+    // one, so that the session can never stand on one slot.
+    const std::uint64_t next = std::max(
+        slot_ + 1, static_cast<std::uint64_t>((now - kLateness - start_ + interval_ - ms(1)) / interval_));
     skipped_ += next - slot_;
     slot_ = next;
     // Late because the period before ran into this one, at the pace its
     // driver calls went; or because the logger did not run for a while.
-    const ms expected{static_cast<ms::rep>(std::llround(fastestCall_ * static_cast<double>(lastCalls_)))};
-    const bool overran = lastEnd_ > begin + kLateness && lastWork_ <= 2 * expected + ms(1000);
+    const ms expected = AtFastestPace(lastCalls_);
+    const bool overran = lastEnd_ > begin + kLateness && lastWork_ <= MostBusWork(lastCalls_);
     std::string said;
     if (overran && lastFull_ && !overrunSaid_) {
         overrunSaid_ = true;
@@ -48,6 +52,11 @@ std::string Schedule::Skip(ms now)
                "slots it missed are skipped. Said once; the summary counts them.\n";
     }
     return said;
+}
+
+Schedule::ms Schedule::AtFastestPace(std::uint64_t calls) const
+{
+    return ms{static_cast<ms::rep>(std::llround(fastestCall_ * static_cast<double>(calls)))};
 }
 
 std::string Schedule::Overrun(ms work, std::uint64_t calls) const

@@ -38,10 +38,16 @@ public:
 
     std::uint64_t Skipped() const { return skipped_; }
 
+    // The most that bus work of `calls` driver calls takes when the logger
+    // is not held up: twice what they take at the fastest period's pace,
+    // and a second more (a slow call, a busy machine).
+    ms MostBusWork(std::uint64_t calls) const { return 2 * AtFastestPace(calls) + ms(1000); }
+
     // How late a period may begin and still keep its slot.
     static constexpr ms kLateness{250};
 
 private:
+    ms AtFastestPace(std::uint64_t calls) const;
     std::string Overrun(ms work, std::uint64_t calls) const;
 
     ms start_, interval_;

@@ -58,7 +58,7 @@ milliseconds Session::FirstSlot()
 bool Session::Run()
 {
     const WatchOptions& w = options_.watch;
-    Schedule schedule(FirstSlot(), w.interval, addresses_.size());
+    Schedule& schedule = schedule_.emplace(FirstSlot(), w.interval, addresses_.size());
     while (w.count == 0 || periods_ < w.count) {
         clock_.SleepUntil(schedule.Begin());
         if (Signals::StopRequested())
@@ -67,15 +67,18 @@ bool Session::Run()
             err_ << schedule.Skip(clock_.Now());
             continue;
         }
-        const milliseconds begin = clock_.Now();
-        const std::uint64_t calls = I2C::DriverCalls(), periods = periods_;
+        begin_ = clock_.Now();
+        beginCalls_ = I2C::DriverCalls();
+        const std::uint64_t periods = periods_;
         const bool goOn = Period();
-        lastWork_ = clock_.Now() - begin;
-        schedule.Done(clock_.Now(), I2C::DriverCalls() - calls, periods_ > periods);
+        lastEnd_ = clock_.Now();
+        lastEndCalls_ = I2C::DriverCalls();
+        schedule.Done(lastEnd_, lastEndCalls_ - beginCalls_, periods_ > periods);
         if (!goOn)
             break;
     }
     skipped_ = schedule.Skipped();
+    schedule_.reset();
     return !rowsFailed_;
 }
 
@@ -156,18 +159,24 @@ void Session::Start(Address& a)
         Sensor::StartConversion(a.index);
     a.startFailure = StartFailure();
     a.startedAt = clock_.Now();
+    a.startCalls = I2C::DriverCalls();
     a.pending = true;
 }
 
 // A conversion read much later than the schedule reads it (the logger was
 // stopped, or the system slept) holds the temperature of back then: said,
-// not logged as a reading. The schedule reads it an interval after its
-// start, or a period's bus work after it where that is longer, and a slot
-// may be skipped in between.
+// not logged as a reading. Between its start and its read there is the bus
+// work after the start in its own period, the wait for the next, and this
+// period's bus work before the read. The wait is an interval at most (the
+// next slot, or a later one after a period that ran over), and bus work
+// takes what its driver calls take at the pace seen: anything beyond is
+// time the logger was held up.
 std::string Session::TooOld(const Address& a)
 {
-    const milliseconds age = clock_.Now() - a.startedAt;
-    if (age <= 2 * std::max(options_.watch.interval, lastWork_) + Schedule::kLateness)
+    const milliseconds now = clock_.Now();
+    const milliseconds age = now - a.startedAt, wait = begin_ - lastEnd_;
+    const std::uint64_t calls = (lastEndCalls_ - a.startCalls) + (I2C::DriverCalls() - beginCalls_);
+    if (wait <= options_.watch.interval + Schedule::kLateness && age - wait <= schedule_->MostBusWork(calls))
         return {};
     return "conversion too old: started " + SecondsText(age) + " before (the logger was held up)";
 }

@@ -47,6 +47,7 @@ private:
         std::uint8_t index = 0;
         bool pending = false;                    // the last period started a conversion here
         std::chrono::milliseconds startedAt{};   // when
+        std::uint64_t startCalls = 0;            // the driver calls made by then
         std::string startFailure;                // why that start cannot be trusted, if it cannot
         bool holdsOneShot = false;               // the last status read showed the configuration
         bool running = false;                    // and its conversion still running: left to finish
@@ -72,7 +73,11 @@ private:
     std::ostream& err_;
     std::vector<Address> addresses_;
     std::uint64_t periods_ = 0, skipped_ = 0;
-    std::chrono::milliseconds lastWork_{};  // the bus work of the last period
+    std::optional<Schedule> schedule_;      // while Run runs
+    // When this period began and the last one ended, and the driver calls
+    // made by then.
+    std::chrono::milliseconds begin_{}, lastEnd_{};
+    std::uint64_t beginCalls_ = 0, lastEndCalls_ = 0;
     bool rowsFailed_ = false;
     bool notFinishedSaid_ = false;
 };

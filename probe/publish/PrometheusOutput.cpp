@@ -7,7 +7,7 @@
 namespace Probe {
 
 PrometheusOutput::PrometheusOutput(const std::string& port, std::string path, std::ostream& err)
-    : metrics_(port), path_(std::move(path)), err_(err)
+    : metrics_(port), path_(std::move(path)), err_(err), notice_(path_, "trying again every period")
 {
 }
 
@@ -26,14 +26,9 @@ void PrometheusOutput::Take(const std::vector<Row>& rows)
         metrics_.Take(row.time, row.result);
     std::string why;
     const bool ok = RewriteWhole(path_, metrics_.Text(), why);
-    if (!ok && !failing_)
-        err_ << "ds162x-probe: cannot write " << path_ << ": " << why << "; trying again every period\n";
-    if (ok && failing_)
-        err_ << "ds162x-probe: " << path_ << " is written again\n";
-    failing_ = !ok;
-    everFailed_ = everFailed_ || !ok;
+    notice_.Rewritten(ok, why, err_);
 }
 
-bool PrometheusOutput::Finish(std::ostream&) { return !everFailed_; }
+bool PrometheusOutput::Finish(std::ostream&) { return !notice_.EverFailed(); }
 
 }  // namespace Probe

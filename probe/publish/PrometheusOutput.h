@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "probe/Period.h"
+#include "probe/files/RewriteNotice.h"
 #include "probe/publish/Prometheus.h"
 
 namespace Probe {
@@ -20,18 +21,19 @@ public:
     // (it is no regular file, or a link).
     bool Open();
 
-    // Rewrites the file. One that cannot be rewritten is said once, and
-    // once when it can be again; the session goes on.
+    // Rewrites the file. A failure is said (files/RewriteNotice), and the
+    // session goes on.
     void Take(const std::vector<Row>& rows) override;
 
-    // False when a rewrite failed at some point.
+    // False when a rewrite failed at some point: a collector read stale
+    // readings for a while.
     bool Finish(std::ostream& err) override;
 
 private:
     PrometheusMetrics metrics_;
     std::string path_;
     std::ostream& err_;
-    bool failing_ = false, everFailed_ = false;
+    RewriteNotice notice_;
 };
 
 }  // namespace Probe
