@@ -77,6 +77,9 @@ bool OpenOutputs(const Options& options, WatchClock& clock, Outputs& outputs, st
     const WatchOptions& w = options.watch;
     if (!DistinctFiles(options, err))
         return false;
+    // First, so that a file it cannot read is refused before any is made.
+    if (!OpenMqttOutput(options, err, outputs.mqtt))
+        return false;
     std::string why;
     if (!w.outputPath.empty()) {
         if (!outputs.file.Open(w.outputPath, why)) {
@@ -104,10 +107,6 @@ bool OpenOutputs(const Options& options, WatchClock& clock, Outputs& outputs, st
             outputs.file.Discard();
             return false;
         }
-    }
-    if (!OpenMqttOutput(options, err, outputs.mqtt)) {
-        outputs.file.Discard();
-        return false;
     }
     return true;
 }
