@@ -226,6 +226,76 @@ def mqtt_session(demo, work):
     broker.stop()
 
 
+def home_assistant(demo, work):
+    """The demo's COM1 has chips at ADDR0 and ADDR1: a default run gives
+    Home Assistant those two sensors only; a later run with -a 0 leaves
+    nothing of ADDR1..7 retained on that port, and nothing else is touched."""
+    broker = Broker(work)
+    broker_at = ["--mqtt", f"127.0.0.1:{broker.port}", "--mqtt-topic", "lab/bench"]
+    config = "homeassistant/sensor/lab_bench_COM1/addr{}/config"
+    foreign = {"lab/bench/COM2/1": '{"time":"x"}', "homeassistant/sensor/other/addr1/config": "{}"}
+
+    def publish(topics):
+        for topic, payload in topics.items():
+            subprocess.run([tool("mosquitto_pub"), "-h", "127.0.0.1", "-p", str(broker.port), "-r", "-q", "1",
+                            "-t", topic, "-m", payload], check=True)
+
+    publish(foreign)
+    p = probe(demo, ["--count", "2", "--interval", "2", *broker_at])
+    out, err = p.communicate()
+    check(p.returncode == 0 and "MQTT: 16 readings published\n" in err, f"ha: default run: {err}")
+    retained = broker.retained()
+    configs = sorted(t for t in retained if t.startswith("homeassistant/sensor/lab_bench_COM1/"))
+    check(configs == [config.format(0), config.format(1)], f"ha: sensors only where a chip answered: {configs}")
+    for index in (0, 1):
+        c = json.loads(retained.get(config.format(index), "{}"))
+        check(c.get("expire_after") == 16, f"ha: expire_after three periods and ten seconds: {c}")
+    check(all(f"lab/bench/COM1/{i}" in retained for i in range(8)), f"ha: every state: {sorted(retained)}")
+    foreign["lab/bench/COM1/5"] = "21.5"  # not of this program's making
+    publish(foreign)
+
+    p = probe(demo, ["--count", "1", "-a", "0", *broker_at])
+    out, err = p.communicate()
+    check(p.returncode == 0, f"ha: -a 0: {err}")
+    retained = broker.retained()
+    left = sorted(t for t in retained if "COM1" in t and t not in ("lab/bench/COM1/0", "lab/bench/COM1/availability",
+                                                                    config.format(0), "lab/bench/COM1/5"))
+    check(not left, f"ha: nothing of ADDR1..7 left: {left}")
+    check(config.format(0) in retained and "lab/bench/COM1/0" in retained, f"ha: ADDR0 stays: {sorted(retained)}")
+    for topic, payload in foreign.items():
+        check(retained.get(topic) == payload, f"ha: {topic} untouched: {retained.get(topic)}")
+    broker.stop()
+
+
+def refusals(demo, work):
+    """What MQTT cannot carry, and files that would make the logger wait, are
+    refused before the bus and before any output file is made."""
+    fifo, rows = os.path.join(work, "fifo"), os.path.join(work, "rows.csv")
+    os.mkfifo(fifo)
+    with open(os.path.join(work, "secret"), "wb") as f:
+        f.write(b"pass\0word\n")
+    broker = ["--mqtt", "127.0.0.1:1", "--output", rows]
+    for more, why in [(["--mqtt-user", "me", "--mqtt-password-file", fifo], "not a regular file"),
+                      (["--mqtt-cafile", fifo], "not a regular file"),
+                      (["--mqtt-user", "me", "--mqtt-password-file", os.path.join(work, "secret")], "NUL"),
+                      (["--mqtt-user", "me\udcff"], "--mqtt-user"),  # the byte 0xff
+                      (["--mqtt-topic", "$SYS/ds162x"], "broker's own"),
+                      (["--mqtt-topic", "lab\tbench"], "control characters"),
+                      (["--mqtt-topic", "lab/#"], "wildcards")]:
+        if os.path.exists(rows):
+            os.unlink(rows)
+        started = time.time()
+        p = probe(demo, ["--count", "1", "-a", "0", *broker, *more])
+        try:
+            out, err = p.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+        check(p.returncode == 2 and why in err and not out, f"refused {more}: {p.returncode} {err}")
+        check(time.time() - started < 5, f"refused {more} at once")
+        check(not os.path.exists(rows), f"refused {more}: no --output made")
+
+
 def broker_restart(demo, work):
     broker = Broker(work)
     rows = os.path.join(work, "restart.csv")
@@ -309,11 +379,29 @@ def tls(demo, work):
         check(err.count("failed: ") == (1 if said else 0) and said in err, f"tls with {ca} says why: {err}")
     broker.stop()
 
+    # A TLS listener that never answers the handshake holds no stop up.
+    with socket.socket() as silent:
+        silent.bind(("127.0.0.1", 0))
+        silent.listen()
+        p = probe(demo, ["-a", "0", "--mqtt", f"127.0.0.1:{silent.getsockname()[1]}", "--mqtt-cafile", at("ca.crt")])
+        connection, _ = silent.accept()
+        time.sleep(1)
+        stopped = time.time()
+        p.send_signal(signal.SIGINT)
+        try:
+            out, err = p.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+        took = time.time() - stopped
+        check(took < 2 and p.returncode in (0, 1), f"tls silent: a stop takes {took:.1f} s, exit {p.returncode}: {err}")
+        connection.close()
+
 
 def main():
     demo, work = sys.argv[1], sys.argv[2]
     try:
-        for part in (prometheus, mqtt_session, broker_restart, password, tls):
+        for part in (prometheus, mqtt_session, home_assistant, refusals, broker_restart, password, tls):
             directory = os.path.join(work, part.__name__)
             shutil.rmtree(directory, ignore_errors=True)
             os.makedirs(directory)

@@ -280,6 +280,10 @@ void MqttPublisher::Dropped()
     connected_ = linked_ = false;
 }
 
+// The readings still queued, "offline", and what an earlier session left
+// that turned up meanwhile cleared: the broker answers the subscriptions
+// before it acknowledges "offline", which it acknowledges after every
+// reading before it.
 void MqttPublisher::Finish(bool open)
 {
     bool connected;
@@ -287,6 +291,7 @@ void MqttPublisher::Finish(bool open)
         const std::lock_guard lock(mutex_);
         connected = open && connected_ && began_;
     }
+    const auto end = Clock::now() + kOfflineWait;
     if (connected) {
         Flush();
         const int mid = Send({AvailabilityTopic(names_), kOffline, false});
@@ -294,24 +299,31 @@ void MqttPublisher::Finish(bool open)
             const std::lock_guard lock(mutex_);
             offlineMid_ = mid;
         }
-        // Acknowledged in order: with "offline", every reading before it.
-        for (const auto end = Clock::now() + kOfflineWait; Clock::now() < end;) {
-            {
-                const std::lock_guard lock(mutex_);
-                if (offlineAcknowledged_)
-                    break;
-            }
-            if (mosquitto_loop(client_, 50, 1) != MOSQ_ERR_SUCCESS)
-                break;
+        while (Clock::now() < end && AwaitingOffline() && mosquitto_loop(client_, 50, 1) == MOSQ_ERR_SUCCESS) {
+        }
+        Flush();
+        while (Clock::now() < end && InFlight() && mosquitto_loop(client_, 50, 1) == MOSQ_ERR_SUCCESS) {
         }
     }
     if (open) {
         mosquitto_disconnect(client_);
-        for (const auto end = Clock::now() + kGoodbye; Clock::now() < end;)
+        for (const auto gone = Clock::now() + kGoodbye; Clock::now() < gone;)
             if (mosquitto_loop(client_, 50, 1) != MOSQ_ERR_SUCCESS)
                 break;
     }
     Dropped();
+}
+
+bool MqttPublisher::AwaitingOffline() const
+{
+    const std::lock_guard lock(mutex_);
+    return offlineMid_ >= 0 && !offlineAcknowledged_;
+}
+
+bool MqttPublisher::InFlight() const
+{
+    const std::lock_guard lock(mutex_);
+    return !inFlight_.empty();
 }
 
 void MqttPublisher::OnConnect(mosquitto*, void* self, int code)

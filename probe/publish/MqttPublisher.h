@@ -86,6 +86,8 @@ private:
     int Send(const Message& message);  // the message's id, or -1
     void Dropped();
     void Finish(bool open);
+    bool AwaitingOffline() const;
+    bool InFlight() const;
     std::chrono::seconds Backoff();
 
     static void OnConnect(mosquitto* client, void* self, int code);
