@@ -17,7 +17,7 @@ if(NOT WIN32)
 endif()
 
 # The demo probe's textfile read by promtool, and its MQTT by a real broker
-# and mosquitto_sub: discovery, states, the last will after kill -9, a
+# and mosquitto_sub (publish_tools.py): discovery, states, the last will after kill -9, a
 # broker restarted mid-run, a refused password.
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   find_program(THERMO_PYTHON3 python3 REQUIRED)
