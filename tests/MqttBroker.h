@@ -94,6 +94,15 @@ public:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
 
+    static sockaddr_in Loopback(int port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
     // The retained messages under topic, as Read gives them.
     std::string Retained(const std::string& topic) const { return Read(topic, 1, 0, "--retained-only"); }
 
@@ -119,15 +128,6 @@ private:
         }
         ADD_FAILURE() << "no free port for the broker";
         return 0;
-    }
-
-    static sockaddr_in Loopback(int port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
     }
 
     bool Listening() const

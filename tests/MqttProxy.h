@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/MqttBroker.h"
+
 class MqttProxy {
 public:
     using Clock = std::chrono::steady_clock;
@@ -41,7 +43,7 @@ public:
     explicit MqttProxy(int brokerPort) : brokerPort_(brokerPort)
     {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = Loopback(0);
+        sockaddr_in address = MqttBroker::Loopback(0);
         socklen_t size = sizeof address;
         EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), size), 0);
         EXPECT_EQ(listen(listener_, 8), 0);
@@ -114,15 +116,6 @@ private:
         bool closeAfterDue = false;
     };
 
-    static sockaddr_in Loopback(int port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
     void Wake() { [[maybe_unused]] const auto n = write(wake_[1], "x", 1); }
 
     static void Close(Link& link)
@@ -168,7 +161,7 @@ private:
         ++accepted_;
         if (mode_ != Mode::Silent) {
             link.broker = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in address = Loopback(brokerPort_);
+            const sockaddr_in address = MqttBroker::Loopback(brokerPort_);
             if (connect(link.broker, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
                 Close(link);
                 return;

@@ -226,86 +226,86 @@ TEST_F(MqttPublishing, ABrokerNotThereAtTheStartIsWaitedForAndAStopWhileAwayIsQu
 
 // ---- through a proxy --------------------------------------------------------------------
 
+// A publisher through a proxy, a first reading acknowledged, nothing in flight.
+class MqttThroughAProxy : public MqttPublishing {
+protected:
+    void SetUp() override
+    {
+        publisher_ = Started(proxy_.Port());
+        PublishUntilIn(*publisher_, 20.0);
+        Settled(proxy_);
+    }
+
+    MqttBroker broker_;
+    MqttProxy proxy_{broker_.Port()};
+    std::unique_ptr<Probe::MqttPublisher> publisher_;
+};
+
 // Published means acknowledged: at QoS 1, by the broker's PUBACK.
-TEST_F(MqttPublishing, AReadingCountsAsPublishedOnlyWhenTheBrokerAcknowledgedIt)
+TEST_F(MqttThroughAProxy, AReadingCountsAsPublishedOnlyWhenTheBrokerAcknowledgedIt)
 {
-    MqttBroker broker;
-    MqttProxy proxy(broker.Port());
-    auto publisher = Started(proxy.Port());
-    PublishUntilIn(*publisher, 20.0);
-    Settled(proxy);
-    proxy.Set(MqttProxy::Mode::DropAcks);
-    const Probe::MqttPublisher::Counts before = publisher->Counted();
+    proxy_.Set(MqttProxy::Mode::DropAcks);
+    const Probe::MqttPublisher::Counts before = publisher_->Counted();
     for (int i = 1; i <= 3; ++i)
-        publisher->Publish(kT0 + std::chrono::seconds(i), {0, true, 20.0 + i, ""});
+        publisher_->Publish(kT0 + std::chrono::seconds(i), {0, true, 20.0 + i, ""});
     ASSERT_TRUE(WaitFor([&] {
-        const auto acks = proxy.Seen(MqttProxy::kPuback);
+        const auto acks = proxy_.Seen(MqttProxy::kPuback);
         return std::count_if(acks.begin(), acks.end(), [](const auto& p) { return !p.passed; }) == 3;
     }));
     const auto stopping = Clock::now();
-    publisher->Stop();
+    publisher_->Stop();
     EXPECT_LT(Clock::now() - stopping, 2500ms) << "a broker that never acknowledges holds no stop up";
-    const Probe::MqttPublisher::Counts after = publisher->Counted();
+    const Probe::MqttPublisher::Counts after = publisher_->Counted();
     EXPECT_EQ(after.published, before.published);
     EXPECT_EQ(after.unacknowledged, 3u);
-    for (const MqttProxy::Packet& p : Sent(proxy))
+    for (const MqttProxy::Packet& p : Sent(proxy_))
         EXPECT_EQ(p.header & 0x06, 0x02) << "every message at QoS 1";
 }
 
 // "offline" is acknowledged before the disconnect, however slow the broker.
-TEST_F(MqttPublishing, AStopDisconnectsOnlyOnceTheBrokerAcknowledgedOffline)
+TEST_F(MqttThroughAProxy, AStopDisconnectsOnlyOnceTheBrokerAcknowledgedOffline)
 {
-    MqttBroker broker;
-    MqttProxy proxy(broker.Port());
-    auto publisher = Started(proxy.Port());
-    PublishUntilIn(*publisher, 20.0);
-    proxy.HoldAcks(600ms);
-    publisher->Stop();
-    const auto publishes = Sent(proxy);
+    proxy_.HoldAcks(600ms);
+    publisher_->Stop();
+    const auto publishes = Sent(proxy_);
     ASSERT_FALSE(publishes.empty());
     EXPECT_NE(publishes.back().bytes.find("availability"), std::string::npos);
     EXPECT_TRUE(publishes.back().bytes.ends_with("offline"));
-    const auto goodbye = proxy.Seen(MqttProxy::kDisconnect);
+    const auto goodbye = proxy_.Seen(MqttProxy::kDisconnect);
     ASSERT_EQ(goodbye.size(), 1u);
     const int offline = MqttProxy::PacketId(publishes.back());
-    const auto acks = proxy.Seen(MqttProxy::kPuback);
+    const auto acks = proxy_.Seen(MqttProxy::kPuback);
     const auto ack = std::find_if(acks.begin(), acks.end(), [&](const auto& p) {
         return p.passed && MqttProxy::PacketId(p) == offline;
     });
     ASSERT_NE(ack, acks.end()) << "disconnected before the broker acknowledged offline";
     EXPECT_GT(goodbye[0].at, ack->at);
-    EXPECT_NE(broker.Retained("ds162x/lab/ttyUSB0/availability").find(" offline\n"), std::string::npos);
+    EXPECT_NE(broker_.Retained("ds162x/lab/ttyUSB0/availability").find(" offline\n"), std::string::npos);
 }
 
 // A link dead but not yet known dead: what was sent on it and never
 // acknowledged is given up with it, not delivered after the reconnect.
-TEST_F(MqttPublishing, ReadingsSentOnADeadLinkAreGivenUpAtTheReconnectNeverDeliveredLate)
+TEST_F(MqttThroughAProxy, ReadingsSentOnADeadLinkAreGivenUpAtTheReconnectNeverDeliveredLate)
 {
-    MqttBroker broker;
-    MqttProxy proxy(broker.Port());
-    auto publisher = Started(proxy.Port());
-    PublishUntilIn(*publisher, 20.0);
-    Settled(proxy);
-    std::string late;
-    std::thread watcher([&] { late = broker.Read("ds162x/lab/ttyUSB0/0", 8, 0, "-R"); });
-    std::this_thread::sleep_for(500ms);  // subscribed
-
-    proxy.Set(MqttProxy::Mode::Swallow);
-    const std::size_t sent = Sent(proxy).size();
-    publisher->Publish(kT0 + 1s, {0, true, 31.0, ""});
-    publisher->Publish(kT0 + 2s, {0, true, 32.0, ""});
-    ASSERT_TRUE(WaitFor([&] { return Sent(proxy).size() >= sent + 2; }));
-    proxy.Set(MqttProxy::Mode::Pass);
-    proxy.Cut();
-    EXPECT_NE(NewsOf(*publisher).find("lost the MQTT broker"), std::string::npos);
-    EXPECT_NE(NewsOf(*publisher, 20s).find("is there again"), std::string::npos);
-    PublishUntilIn(*publisher, 33.0);
-    watcher.join();
-    EXPECT_EQ(late.find("\"celsius\":31"), std::string::npos) << late;
-    EXPECT_EQ(late.find("\"celsius\":32"), std::string::npos) << late;
-    EXPECT_NE(late.find("\"celsius\":33"), std::string::npos) << late;
-    publisher->Stop();
-    EXPECT_EQ(publisher->Counted().unacknowledged, 2u);
+    proxy_.Set(MqttProxy::Mode::Swallow);
+    const std::size_t sent = Sent(proxy_).size();
+    publisher_->Publish(kT0 + 1s, {0, true, 31.0, ""});
+    publisher_->Publish(kT0 + 2s, {0, true, 32.0, ""});
+    ASSERT_TRUE(WaitFor([&] { return Sent(proxy_).size() >= sent + 2; }));
+    proxy_.Set(MqttProxy::Mode::Pass);
+    proxy_.Cut();
+    EXPECT_NE(NewsOf(*publisher_).find("lost the MQTT broker"), std::string::npos);
+    EXPECT_NE(NewsOf(*publisher_, 20s).find("is there again"), std::string::npos);
+    PublishUntilIn(*publisher_, 33.0);
+    for (const char* celsius : {"\"celsius\":31", "\"celsius\":32"}) {
+        const auto packets = Sent(proxy_);
+        EXPECT_EQ(std::count_if(packets.begin(), packets.end(),
+                                [&](const auto& p) { return p.bytes.find(celsius) != std::string::npos; }),
+                  1) << celsius << ": sent once, on the dead link, never again";
+    }
+    EXPECT_NE(broker_.Retained("ds162x/lab/ttyUSB0/0").find("\"celsius\":33"), std::string::npos);
+    publisher_->Stop();
+    EXPECT_EQ(publisher_->Counted().unacknowledged, 2u);
 }
 
 TEST_F(MqttPublishing, AStopIsQuickWhateverTheBrokerDoes)
