@@ -122,6 +122,9 @@ TEST_F(MqttSettings, ThePasswordComesFromAFileOrTheEnvironmentAndNeverIntoAMessa
     ASSERT_TRUE(Settle()) << why_;
     EXPECT_FALSE(s_.hasPassword);
 
+    setenv(Probe::kMqttPasswordVariable, std::string(65536, 'p').c_str(), 1);
+    EXPECT_FALSE(Settle());
+    EXPECT_EQ(why_, "the MQTT password in DS162X_MQTT_PASSWORD is longer than MQTT allows");
     setenv(Probe::kMqttPasswordVariable, "from-env", 1);
     ASSERT_TRUE(Settle()) << why_;
     EXPECT_TRUE(s_.hasPassword);

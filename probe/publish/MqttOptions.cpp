@@ -94,7 +94,11 @@ bool SettlePassword(const MqttOptions& o, MqttSettings& s, std::string& why)
     if (!o.passwordFile.empty())
         return ReadPassword(o.passwordFile, s.password, why);
     s.password = variable;
-    return true;
+    if (s.password.size() <= kLongestPassword)
+        return true;
+    s.password.clear();
+    why = std::string("the MQTT password in ") + kMqttPasswordVariable + " is longer than MQTT allows";
+    return false;
 }
 
 }  // namespace
