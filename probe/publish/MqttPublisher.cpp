@@ -21,10 +21,10 @@ constexpr int kLoopMs = 100;                    // the longest a message or a st
 constexpr auto kOfflineWait = 1500ms;           // for the broker to take "offline" at the end
 constexpr auto kGoodbye = 300ms;                // for the disconnect to go out
 
-void InitLibrary()
+int InitLibrary()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
+    static const int code = mosquitto_lib_init();
+    return code;
 }
 
 std::string Refusal(int code)
@@ -65,7 +65,10 @@ MqttPublisher::~MqttPublisher()
 
 bool MqttPublisher::Start(std::string& why)
 {
-    InitLibrary();
+    if (const int code = InitLibrary(); code != MOSQ_ERR_SUCCESS) {
+        why = std::string("cannot set up the MQTT client library: ") + mosquitto_strerror(code);
+        return false;
+    }
     if (!Setup(why))
         return false;
     // Only a name lookup can take a while here, before the first period.
