@@ -86,6 +86,23 @@ public:
         return said;
     }
 
+    // payload published retained on topic by mosquitto_pub, as another client would.
+    void Publish(const std::string& topic, const std::string& payload) const
+    {
+        const std::string command = "mosquitto_pub -h 127.0.0.1 -p " + std::to_string(port_) + " -q 1 -r -t '" + topic +
+                                    "' -m '" + payload + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    static sockaddr_in Loopback(int port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
     // The retained messages under topic, as Read gives them.
     std::string Retained(const std::string& topic) const { return Read(topic, 1, 0, "--retained-only"); }
 
@@ -111,15 +128,6 @@ private:
         }
         ADD_FAILURE() << "no free port for the broker";
         return 0;
-    }
-
-    static sockaddr_in Loopback(int port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
     }
 
     bool Listening() const

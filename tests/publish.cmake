@@ -11,12 +11,13 @@ if(NOT WIN32)
   find_program(THERMO_MOSQUITTO mosquitto PATHS /usr/sbin REQUIRED)
   find_program(THERMO_MOSQUITTO_SUB mosquitto_sub REQUIRED)
   find_program(THERMO_MOSQUITTO_PUB mosquitto_pub REQUIRED)
-  thermo_test(publish_mqtt_test THREADS SOURCES publish_mqtt_test.cpp LIBS thermo_probe thermo_sim)
-  target_compile_definitions(publish_mqtt_test PRIVATE THERMO_MOSQUITTO="${THERMO_MOSQUITTO}")
+  thermo_test(publish_mqtt_test SOURCES publish_mqtt_test.cpp LIBS thermo_probe thermo_sim)
+  thermo_test(publish_mqtt_broker_test THREADS SOURCES publish_mqtt_broker_test.cpp LIBS thermo_probe thermo_sim)
+  target_compile_definitions(publish_mqtt_broker_test PRIVATE THERMO_MOSQUITTO="${THERMO_MOSQUITTO}")
 endif()
 
 # The demo probe's textfile read by promtool, and its MQTT by a real broker
-# and mosquitto_sub: discovery, states, the last will after kill -9, a
+# and mosquitto_sub (publish_tools.py): discovery, states, the last will after kill -9, a
 # broker restarted mid-run, a refused password.
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   find_program(THERMO_PYTHON3 python3 REQUIRED)

@@ -8,8 +8,6 @@ All on the demo probe.
 """
 import json
 import os
-import random
-import select
 import shutil
 import signal
 import socket
@@ -18,132 +16,7 @@ import sys
 import time
 from datetime import datetime
 
-failures = []
-started = []  # every process started, stopped at the end whatever happens
-PASSWORD = "pa55-w0rd-not-to-be-seen"
-MARKER = "publish-check/subscribed"  # sent until a subscriber shows it is in
-
-
-def tool(name):
-    """The tool as the build found it (THERMO_<NAME>), else by name on PATH."""
-    return os.environ.get("THERMO_" + name.upper(), name)
-
-
-def spawn(args, **kw):
-    process = subprocess.Popen(args, **kw)
-    started.append(process)
-    return process
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def free_port():
-    """A port below the range the kernel gives connecting sockets: no client
-    takes it while a broker on it is stopped and started again."""
-    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
-        low = int(f.read().split()[0])
-    for _ in range(100):
-        with socket.socket() as s:
-            try:
-                s.bind(("127.0.0.1", random.randrange(10000, low) if low > 11000 else 0))
-                return s.getsockname()[1]
-            except OSError:
-                pass
-    raise RuntimeError("no free port for the broker")
-
-
-class Broker:
-    def __init__(self, work, user=None, password=None, tls=()):
-        self.port = free_port()
-        self.auth = ["-u", user, "-P", password] if user else []
-        self.config = os.path.join(work, "mosquitto.conf")
-        lines = [f"listener {self.port} 127.0.0.1", "persistence false", "log_dest none", *tls]
-        if user:
-            passwords = os.path.join(work, "passwords")
-            subprocess.run([tool("mosquitto_passwd"), "-b", "-c", passwords, user, password], check=True)
-            lines += ["allow_anonymous false", f"password_file {passwords}"]
-        else:
-            lines += ["allow_anonymous true"]
-        with open(self.config, "w") as f:
-            f.write("\n".join(lines) + "\n")
-        self.process = None
-        self.start()
-
-    def start(self):
-        self.process = spawn([tool("mosquitto"), "-c", self.config])
-        for _ in range(500):
-            try:
-                socket.create_connection(("127.0.0.1", self.port), 0.1).close()
-                return
-            except OSError:
-                time.sleep(0.01)
-        raise RuntimeError("mosquitto does not listen")
-
-    def stop(self):
-        if self.process:
-            self.process.terminate()
-            self.process.wait()
-            self.process = None
-
-    def subscribe(self, *more):
-        """mosquitto_sub on everything, a message a line: retained topic payload;
-        returned once its subscription stands (a marker sent to it came through)."""
-        subscriber = spawn([tool("mosquitto_sub"), "-h", "127.0.0.1", "-p", str(self.port), *self.auth, "-q", "1",
-                            "-t", "#", "-F", "%r %t %p", *more], stdout=subprocess.PIPE)
-        subscriber.got = b""
-        end = time.time() + 10
-        while MARKER.encode() not in subscriber.got and time.time() < end:
-            subprocess.run([tool("mosquitto_pub"), "-h", "127.0.0.1", "-p", str(self.port), *self.auth, "-t", MARKER,
-                            "-m", "x"], stderr=subprocess.DEVNULL)
-            if not take(subscriber, 0.2):
-                time.sleep(0.2)
-        check(MARKER.encode() in subscriber.got, "mosquitto_sub subscribes")
-        return subscriber
-
-    def retained(self):
-        out = subprocess.run(
-            [tool("mosquitto_sub"), "-h", "127.0.0.1", "-p", str(self.port), "-t", "#", "-F", "%t %p",
-             "--retained-only", "-W", "1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
-        return dict(line.split(" ", 1) for line in out.splitlines())
-
-
-def take(subscriber, seconds):
-    """What the subscriber prints within seconds, added to what it got; false at its end."""
-    if select.select([subscriber.stdout], [], [], seconds)[0]:
-        chunk = os.read(subscriber.stdout.fileno(), 65536)
-        subscriber.got += chunk
-        return bool(chunk)
-    return True
-
-
-def messages(subscriber):
-    """What the subscriber got, once the logger's last message ("offline" as it
-    stops) has come (or after 10 s): (retained, topic, payload) each."""
-    end = time.time() + 10
-    while b"/availability offline\n" not in subscriber.got and time.time() < end and take(subscriber, 0.1):
-        pass
-    subscriber.terminate()
-    subscriber.got += subscriber.communicate()[0]
-    lines = subscriber.got.decode().splitlines()
-    return [tuple(line.split(" ", 2)) for line in lines if MARKER not in line.split(" ", 2)[1:2]]
-
-
-def wait_for(predicate, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def probe(demo, args, **kw):
-    return spawn([demo, "--watch", *args, "COM1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
-
+from publish_tools import PASSWORD, Broker, check, failures, messages, probe, started, tool, wait_for
 
 def prometheus(demo, work):
     path = os.path.join(work, "probe.prom")
@@ -224,6 +97,76 @@ def mqtt_session(demo, work):
     p.wait()
     check(wait_for(lambda: broker.retained().get("lab/bench/COM1/availability") == "offline", 10), "last will")
     broker.stop()
+
+
+def home_assistant(demo, work):
+    """The demo's COM1 has chips at ADDR0 and ADDR1: a default run gives
+    Home Assistant those two sensors only; a later run with -a 0 leaves
+    nothing of ADDR1..7 retained on that port, and nothing else is touched."""
+    broker = Broker(work)
+    broker_at = ["--mqtt", f"127.0.0.1:{broker.port}", "--mqtt-topic", "lab/bench"]
+    config = "homeassistant/sensor/lab_bench_COM1/addr{}/config"
+    foreign = {"lab/bench/COM2/1": '{"time":"x"}', "homeassistant/sensor/other/addr1/config": "{}"}
+
+    def publish(topics):
+        for topic, payload in topics.items():
+            subprocess.run([tool("mosquitto_pub"), "-h", "127.0.0.1", "-p", str(broker.port), "-r", "-q", "1",
+                            "-t", topic, "-m", payload], check=True)
+
+    publish(foreign)
+    p = probe(demo, ["--count", "2", "--interval", "2", *broker_at])
+    out, err = p.communicate()
+    check(p.returncode == 0 and "MQTT: 16 readings published\n" in err, f"ha: default run: {err}")
+    retained = broker.retained()
+    configs = sorted(t for t in retained if t.startswith("homeassistant/sensor/lab_bench_COM1/"))
+    check(configs == [config.format(0), config.format(1)], f"ha: sensors only where a chip answered: {configs}")
+    for index in (0, 1):
+        c = json.loads(retained.get(config.format(index), "{}"))
+        check(c.get("expire_after") == 16, f"ha: expire_after three periods and ten seconds: {c}")
+    check(all(f"lab/bench/COM1/{i}" in retained for i in range(8)), f"ha: every state: {sorted(retained)}")
+    foreign["lab/bench/COM1/5"] = "21.5"  # not of this program's making
+    publish(foreign)
+
+    p = probe(demo, ["--count", "1", "-a", "0", *broker_at])
+    out, err = p.communicate()
+    check(p.returncode == 0, f"ha: -a 0: {err}")
+    retained = broker.retained()
+    left = sorted(t for t in retained if "COM1" in t and t not in ("lab/bench/COM1/0", "lab/bench/COM1/availability",
+                                                                    config.format(0), "lab/bench/COM1/5"))
+    check(not left, f"ha: nothing of ADDR1..7 left: {left}")
+    check(config.format(0) in retained and "lab/bench/COM1/0" in retained, f"ha: ADDR0 stays: {sorted(retained)}")
+    for topic, payload in foreign.items():
+        check(retained.get(topic) == payload, f"ha: {topic} untouched: {retained.get(topic)}")
+    broker.stop()
+
+
+def refusals(demo, work):
+    """What MQTT cannot carry, and files that would make the logger wait, are
+    refused before the bus and before any output file is made."""
+    fifo, rows = os.path.join(work, "fifo"), os.path.join(work, "rows.csv")
+    os.mkfifo(fifo)
+    with open(os.path.join(work, "secret"), "wb") as f:
+        f.write(b"pass\0word\n")
+    broker = ["--mqtt", "127.0.0.1:1", "--output", rows]
+    for more, why in [(["--mqtt-user", "me", "--mqtt-password-file", fifo], "not a regular file"),
+                      (["--mqtt-cafile", fifo], "not a regular file"),
+                      (["--mqtt-user", "me", "--mqtt-password-file", os.path.join(work, "secret")], "NUL"),
+                      (["--mqtt-user", "me\udcff"], "--mqtt-user"),  # the byte 0xff
+                      (["--mqtt-topic", "$SYS/ds162x"], "broker's own"),
+                      (["--mqtt-topic", "lab\tbench"], "control characters"),
+                      (["--mqtt-topic", "lab/#"], "wildcards")]:
+        if os.path.exists(rows):
+            os.unlink(rows)
+        started = time.time()
+        p = probe(demo, ["--count", "1", "-a", "0", *broker, *more])
+        try:
+            out, err = p.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+        check(p.returncode == 2 and why in err and not out, f"refused {more}: {p.returncode} {err}")
+        check(time.time() - started < 5, f"refused {more} at once")
+        check(not os.path.exists(rows), f"refused {more}: no --output made")
 
 
 def broker_restart(demo, work):
@@ -309,11 +252,29 @@ def tls(demo, work):
         check(err.count("failed: ") == (1 if said else 0) and said in err, f"tls with {ca} says why: {err}")
     broker.stop()
 
+    # A TLS listener that never answers the handshake holds no stop up.
+    with socket.socket() as silent:
+        silent.bind(("127.0.0.1", 0))
+        silent.listen()
+        p = probe(demo, ["-a", "0", "--mqtt", f"127.0.0.1:{silent.getsockname()[1]}", "--mqtt-cafile", at("ca.crt")])
+        connection, _ = silent.accept()
+        time.sleep(1)
+        stopped = time.time()
+        p.send_signal(signal.SIGINT)
+        try:
+            out, err = p.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+        took = time.time() - stopped
+        check(took < 2 and p.returncode in (0, 1), f"tls silent: a stop takes {took:.1f} s, exit {p.returncode}: {err}")
+        connection.close()
+
 
 def main():
     demo, work = sys.argv[1], sys.argv[2]
     try:
-        for part in (prometheus, mqtt_session, broker_restart, password, tls):
+        for part in (prometheus, mqtt_session, home_assistant, refusals, broker_restart, password, tls):
             directory = os.path.join(work, part.__name__)
             shutil.rmtree(directory, ignore_errors=True)
             os.makedirs(directory)

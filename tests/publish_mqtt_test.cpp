@@ -1,17 +1,20 @@
-// The logger's MQTT side: its topics and payloads, its settings, and the
-// publisher against a real Mosquitto broker read back with mosquitto_sub.
+// The logger's MQTT side without a network: its topics and payloads, its
+// settings, which retained messages it clears, and what it says.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "probe/publish/MqttPublisher.h"
-#include "tests/MqttBroker.h"
+#include "probe/publish/MqttMessages.h"
+#include "probe/publish/MqttNews.h"
+#include "probe/publish/MqttOptions.h"
+#include "probe/publish/MqttRetained.h"
+#include "tests/ScratchDir.h"
 
 namespace {
 
@@ -19,7 +22,7 @@ using namespace std::chrono_literals;
 
 const Probe::UtcTime kT0{std::chrono::sys_days{std::chrono::December / 23 / 2026} + 14h + 55min + 1s};
 
-const Probe::MqttNames kNames{"ds162x/lab", "/dev/ttyUSB0", "lab", "homeassistant"};
+const Probe::MqttNames kNames{"ds162x/lab", "/dev/ttyUSB0", "lab", "homeassistant", 13s};
 
 TEST(MqttMessages, TopicsArePerPortAndAddressUnderThePrefix)
 {
@@ -38,11 +41,31 @@ TEST(MqttMessages, AStateIsSmallJson)
               R"({"time":"2026-12-23T14:55:01.000Z","celsius":null,"status":"gap","reason":"no \"chip\"\\\u000a answers"})");
 }
 
-TEST(MqttMessages, APrefixToPublishUnderHasNoWildcardsAndNoOuterSlash)
+TEST(MqttMessages, AConfigExpiresAfterThreePeriodsAndTenSeconds)
 {
-    for (const char* bad : {"", "a/+/b", "a/#", "/a", "a/"})
-        EXPECT_NE(Probe::CheckTopicPrefix(bad), "") << bad;
-    EXPECT_EQ(Probe::CheckTopicPrefix("home/lab/ds162x"), "");
+    EXPECT_EQ(Probe::ExpireAfter(1000ms), 13s);
+    EXPECT_EQ(Probe::ExpireAfter(1500ms), 15s);  // 4.5 s up to 5
+    EXPECT_EQ(Probe::ExpireAfter(30s), 100s);
+    EXPECT_NE(Probe::DiscoveryConfig(kNames, 3).find(R"("expire_after":13,)"), std::string::npos);
+    Probe::MqttNames never = kNames;
+    never.expireAfter = 0s;
+    EXPECT_EQ(Probe::DiscoveryConfig(never, 3).find("expire_after"), std::string::npos);
+}
+
+TEST(MqttMessages, APrefixIsRefusedWhenMqttCannotCarryIt)
+{
+    for (const std::string& bad : std::vector<std::string>{"", "a/+/b", "a/#", "/a", "a/", "$SYS/ds162x", "$share/x", "lab\tbench",
+                                  "lab\x7F", "lab\xC2\x85", "lab\xFF", "lab\xED\xA0\x80", "lab\xC0\xAF",
+                                  std::string("lab\0x", 5), std::string(65536, 'a')})
+        EXPECT_NE(Probe::CheckTopicPrefix(bad), "") << bad.substr(0, 20);
+    for (const char* good : {"home/lab/ds162x", "caf\xC3\xA9/\xE6\xB8\xA9\xE5\xBA\xA6", "a$b"})
+        EXPECT_EQ(Probe::CheckTopicPrefix(good), "") << good;
+
+    Probe::MqttNames names = kNames;
+    names.prefix = std::string(65500, 'a');  // the states take it; the discovery topic is longer
+    EXPECT_NE(Probe::CheckTopics(names), "");
+    names.discovery.clear();
+    EXPECT_EQ(Probe::CheckTopics(names), "");
 }
 
 // ---- settings -----------------------------------------------------------------
@@ -68,20 +91,22 @@ TEST_F(MqttSettings, TheBrokerIsHostAndPortWithADefaultPortForPlainAndTls)
 {
     struct Case {
         const char* broker;
-        const char* ca;
+        bool tls;
         const char* host;
         int port;
     };
-    for (const Case& c : {Case{"broker.lan", "", "broker.lan", 1883}, Case{"broker.lan", "ca.pem", "broker.lan", 8883},
-                          Case{"127.0.0.1:18830", "", "127.0.0.1", 18830}, Case{"[::1]:1884", "", "::1", 1884},
-                          Case{"[fe80::1]", "", "fe80::1", 1883}}) {
+    std::ofstream(dir_.At("ca.pem")) << "-----BEGIN CERTIFICATE-----\n";
+    for (const Case& c : {Case{"broker.lan", false, "broker.lan", 1883}, Case{"broker.lan", true, "broker.lan", 8883},
+                          Case{"127.0.0.1:18830", false, "127.0.0.1", 18830}, Case{"[::1]:1884", false, "::1", 1884},
+                          Case{"[fe80::1]", false, "fe80::1", 1883}}) {
         o_.broker = c.broker;
-        o_.caFile = c.ca;
+        o_.caFile = c.tls ? dir_.At("ca.pem") : "";
         ASSERT_TRUE(Settle()) << c.broker << ": " << why_;
         EXPECT_EQ(s_.host, c.host);
         EXPECT_EQ(s_.port, c.port) << c.broker;
         EXPECT_EQ(s_.prefix, "ds162x/" + Probe::HostName());
         EXPECT_EQ(s_.discovery, "homeassistant");
+        EXPECT_EQ(s_.ca != nullptr, c.tls);
     }
     o_.caFile.clear();
     for (const char* bad : {"", ":1883", "host:", "host:0", "host:65536", "host:18x", "[::1", "[::1]1883"}) {
@@ -97,6 +122,9 @@ TEST_F(MqttSettings, ThePasswordComesFromAFileOrTheEnvironmentAndNeverIntoAMessa
     ASSERT_TRUE(Settle()) << why_;
     EXPECT_FALSE(s_.hasPassword);
 
+    setenv(Probe::kMqttPasswordVariable, std::string(65536, 'p').c_str(), 1);
+    EXPECT_FALSE(Settle());
+    EXPECT_EQ(why_, "the MQTT password in DS162X_MQTT_PASSWORD is longer than MQTT allows");
     setenv(Probe::kMqttPasswordVariable, "from-env", 1);
     ASSERT_TRUE(Settle()) << why_;
     EXPECT_TRUE(s_.hasPassword);
@@ -113,10 +141,46 @@ TEST_F(MqttSettings, ThePasswordComesFromAFileOrTheEnvironmentAndNeverIntoAMessa
     EXPECT_EQ(why_.find("s3cr"), std::string::npos);
 
     o_.user = "logger";
-    o_.passwordFile = dir_.At("missing");
+    std::ofstream(o_.passwordFile) << std::string("s3cr\0t\n", 7);
     EXPECT_FALSE(Settle());
-    EXPECT_EQ(why_, "cannot read the MQTT password from " + o_.passwordFile + ": No such file or directory");
+    EXPECT_NE(why_.find("NUL"), std::string::npos) << why_;
+    EXPECT_EQ(why_.find("s3cr"), std::string::npos) << why_;
     EXPECT_EQ(s_.password, "");
+}
+
+TEST_F(MqttSettings, AUserNameTheLibraryWouldRefuseIsRefusedHere)
+{
+    for (const std::string& bad : {std::string("lab\xFF"), std::string("lab\tbench"), std::string(65536, 'u')}) {
+        o_.user = bad;
+        EXPECT_FALSE(Settle()) << bad.substr(0, 20);
+        EXPECT_NE(why_.find("--mqtt-user"), std::string::npos) << why_;
+    }
+    o_.user = "th\xC3\xA9rmo";
+    EXPECT_TRUE(Settle()) << why_;
+}
+
+// A FIFO, a directory or a file too large is refused at once: nothing waits
+// for a writer that never comes.
+TEST_F(MqttSettings, OnlyARegularFileOfSensibleSizeIsReadAndNothingWaits)
+{
+    ASSERT_EQ(mkfifo(dir_.At("fifo").c_str(), 0600), 0);
+    std::ofstream(dir_.At("huge")).seekp(5 << 20) << 'x';
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    for (const Case& c : {Case{"fifo", "not a regular file"}, Case{".", "Is a directory"},
+                          Case{"missing", "No such file or directory"}, Case{"huge", "larger than"}}) {
+        for (const bool ca : {false, true}) {
+            o_.user = "logger";
+            o_.passwordFile = ca ? "" : dir_.At(c.file);
+            o_.caFile = ca ? dir_.At(c.file) : "";
+            EXPECT_FALSE(Settle()) << c.file;
+            EXPECT_NE(why_.find(ca ? "cannot read the CA file " : "cannot read the MQTT password from "),
+                      std::string::npos) << why_;
+            EXPECT_NE(why_.find(c.why), std::string::npos) << why_;
+        }
+    }
 }
 
 TEST_F(MqttSettings, TopicAndDiscoveryPrefixesAreChecked)
@@ -134,145 +198,94 @@ TEST_F(MqttSettings, TopicAndDiscoveryPrefixesAreChecked)
     EXPECT_NE(why_.find("--mqtt-discovery"), std::string::npos) << why_;
 }
 
-// ---- against a broker ---------------------------------------------------------------
+// ---- what an earlier session left ------------------------------------------------------
 
-class MqttPublishing : public ::testing::Test {
-protected:
-    Probe::MqttSettings Settings(const MqttBroker& broker) const
-    {
-        Probe::MqttSettings s;
-        s.host = "127.0.0.1";
-        s.port = broker.Port();
-        s.prefix = kNames.prefix;
-        s.discovery = kNames.discovery;
-        return s;
-    }
+std::string Config(std::uint8_t index) { return Probe::DiscoveryConfig(kNames, index); }
+std::string State() { return Probe::StatePayload(kT0, {0, true, 21.5, ""}); }
 
-    // Waits until the publisher has said something, and returns it.
-    static std::string NewsOf(Probe::MqttPublisher& publisher, std::chrono::seconds patience = 15s)
-    {
-        std::string said;
-        for (auto end = std::chrono::steady_clock::now() + patience;
-             said.empty() && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms))
-            for (const std::string& line : publisher.News())
-                said += line + "\n";
-        return said;
-    }
-
-    // Publishes readings until one reaches the broker (as its retained state).
-    static void PublishUntilIn(Probe::MqttPublisher& publisher, const MqttBroker& broker, double celsius)
-    {
-        for (int i = 0; i < 150 && publisher.Published() == 0; ++i) {
-            publisher.Publish(kT0, {0, true, celsius, ""});
-            std::this_thread::sleep_for(100ms);
-        }
-        EXPECT_NE(RetainedOnceWith(broker, Probe::StateTopic(kNames, 0), " "), "");
-    }
-
-    // The retained messages under topic once they hold what (or after ten
-    // looks): Publish only hands a message to the library's thread, and it
-    // reaches the broker a moment later.
-    static std::string RetainedOnceWith(const MqttBroker& broker, const std::string& topic, const std::string& what)
-    {
-        std::string retained = broker.Retained(topic);
-        for (int i = 0; i < 10 && retained.find(what) == std::string::npos; ++i) {
-            std::this_thread::sleep_for(100ms);
-            retained = broker.Retained(topic);
-        }
-        return retained;
-    }
-};
-
-TEST_F(MqttPublishing, DiscoveryStatesAndAvailabilityAreRetainedAndOfflineComesAtTheEnd)
+TEST(MqttRetained, UnnamedAddressesGetASensorOnceAChipAnswersAndTheRestIsClearedAfterTheFirstPeriod)
 {
-    MqttBroker broker;
-    {
-        Probe::MqttPublisher publisher(Settings(broker), kNames, {0, 2});
-        std::string why;
-        ASSERT_TRUE(publisher.Start(why)) << why;
-        PublishUntilIn(publisher, broker, 21.5);
-        publisher.Publish(kT0 + 1s, {2, false, 0, "no chip answers"});
-        publisher.Publish(kT0 + 2s, {0, true, 21.5625, ""});
-
-        const std::string last = "1 ds162x/lab/ttyUSB0/0 {\"time\":\"2026-12-23T14:55:03.000Z\",\"celsius\":21.563,";
-        const std::string retained = RetainedOnceWith(broker, "#", last);
-        EXPECT_NE(retained.find(last), std::string::npos) << retained;
-        EXPECT_NE(retained.find("1 ds162x/lab/ttyUSB0/availability online\n"), std::string::npos) << retained;
-        EXPECT_NE(retained.find("1 ds162x/lab/ttyUSB0/2 {\"time\":\"2026-12-23T14:55:02.000Z\",\"celsius\":null,"
-                                "\"status\":\"gap\",\"reason\":\"no chip answers\"}\n"),
-                  std::string::npos) << retained;
-        for (const char* field : {R"("unique_id":"ds162x_lab_ttyUSB0_2")", R"("device_class":"temperature")",
-                                  "\"unit_of_measurement\":\"\xC2\xB0" "C\"", R"("state_topic":"ds162x/lab/ttyUSB0/2")",
-                                  R"("availability_topic":"ds162x/lab/ttyUSB0/availability")",
-                                  R"("identifiers":["ds162x_lab_ttyUSB0"])", R"j("name":"ADDR2 (0x4A)")j"})
-            EXPECT_NE(retained.find(field), std::string::npos) << field << " in " << retained;
-        EXPECT_NE(retained.find("1 homeassistant/sensor/ds162x_lab_ttyUSB0/addr0/config {"), std::string::npos);
-        EXPECT_EQ(publisher.News(), std::vector<std::string>{});  // nothing to say of a broker that is there
-    }
-    EXPECT_NE(broker.Retained("ds162x/lab/ttyUSB0/availability").find(" offline\n"), std::string::npos);
+    Probe::MqttRetained retained(kNames, {0, 1, 2, 3, 4, 5, 6, 7}, false);
+    EXPECT_EQ(retained.Watched().size(), 8u);  // the configs: every state is published
+    EXPECT_TRUE(retained.Sensors().empty());
+    for (std::uint8_t i = 0; i < 8; ++i)
+        retained.Found(Probe::DiscoveryTopic(kNames, i), Config(i));
+    EXPECT_TRUE(retained.Answered(1));
+    EXPECT_FALSE(retained.Answered(1));
+    EXPECT_EQ(retained.Clears(), std::vector<std::string>{}) << "not before the first period is done";
+    retained.FirstPeriodDone();
+    const std::vector<std::string> clears = retained.Clears();
+    EXPECT_EQ(clears.size(), 7u);
+    for (const std::string& topic : clears)
+        EXPECT_NE(topic, Probe::DiscoveryTopic(kNames, 1));
+    EXPECT_EQ(retained.Clears(), std::vector<std::string>{}) << "each once";
+    EXPECT_TRUE(retained.Answered(4));  // a chip that answers later has its sensor again
 }
 
-TEST_F(MqttPublishing, ABrokerThatGoesAndComesBackIsSaidOnceEachAndNothingFromMeanwhileFollows)
+TEST(MqttRetained, NamedAddressesHaveSensorsAtOnceAndOnlyThisProgramsOwnMessagesAreCleared)
 {
-    MqttBroker broker;
-    Probe::MqttPublisher publisher(Settings(broker), kNames, {0});
-    std::string why;
-    ASSERT_TRUE(publisher.Start(why)) << why;
-    PublishUntilIn(publisher, broker, 20.0);
+    Probe::MqttRetained retained(kNames, {0}, true);
+    EXPECT_EQ(retained.Sensors(), (std::set<std::uint8_t>{0}));
+    const std::vector<std::string> watched = retained.Watched();
+    EXPECT_EQ(watched.size(), 15u);  // seven states and eight configs
+    for (const std::string& topic : watched)
+        EXPECT_TRUE(topic.starts_with("ds162x/lab/ttyUSB0/") ||
+                    topic.starts_with("homeassistant/sensor/ds162x_lab_ttyUSB0/")) << topic;
 
-    broker.Stop();
-    EXPECT_NE(NewsOf(publisher).find("lost the MQTT broker at 127.0.0.1:"), std::string::npos);
-    const auto before = std::chrono::steady_clock::now();
-    const std::uint64_t missed = publisher.Missed();
-    publisher.Publish(kT0 + 1s, {0, true, 30.0, ""});  // while away: not sent, then or later
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms) << "no wait for the broker";
-    EXPECT_EQ(publisher.Missed(), missed + 1);
+    retained.Found(Probe::StateTopic(kNames, 1), State());
+    retained.Found(Probe::DiscoveryTopic(kNames, 1), Config(1));
+    retained.Found(Probe::DiscoveryTopic(kNames, 0), Config(0));             // published again
+    retained.Found(Probe::StateTopic(kNames, 2), "21.5");                    // not of this program's making
+    retained.Found(Probe::DiscoveryTopic(kNames, 3), Config(4));             // another sensor's config
+    retained.Found("ds162x/lab/ttyUSB1/1", State());                          // another port
+    EXPECT_EQ(retained.Clears(),
+              (std::vector<std::string>{Probe::StateTopic(kNames, 1), Probe::DiscoveryTopic(kNames, 1)}));
 
-    broker.Start();  // empty: no persistence
-    EXPECT_NE(NewsOf(publisher, 40s).find("is there again; publishing"), std::string::npos);
-    EXPECT_EQ(publisher.News(), std::vector<std::string>{});
-    const std::string again = RetainedOnceWith(broker, "#", "addr0/config");
-    EXPECT_NE(again.find("availability online"), std::string::npos) << again;
-    EXPECT_NE(again.find("addr0/config"), std::string::npos) << again;
-    EXPECT_EQ(again.find("ds162x/lab/ttyUSB0/0 "), std::string::npos) << again;  // not the reading from meanwhile
+    Probe::MqttNames off = kNames;
+    off.discovery.clear();
+    Probe::MqttRetained none(off, {0}, true);
+    EXPECT_EQ(none.Watched().size(), 7u);
+    EXPECT_TRUE(none.Sensors().empty());
+    EXPECT_FALSE(none.Answered(0));
 }
 
-TEST_F(MqttPublishing, ARefusedPasswordIsSaidOnceAndNothingIsPublished)
+// ---- what is said -----------------------------------------------------------------
+
+TEST(MqttNews, AConnectionThatKeepsDroppingIsSaidOnceThenOnceAMinuteWithACount)
 {
-    MqttBroker broker("logger", "right");
-    Probe::MqttSettings s = Settings(broker);
-    s.user = "logger";
-    s.password = "wrong";
-    s.hasPassword = true;
-    Probe::MqttPublisher publisher(s, kNames, {0});
-    std::string why;
-    ASSERT_TRUE(publisher.Start(why)) << why;
-    const std::string said = NewsOf(publisher);
-    EXPECT_NE(said.find("refused the connection (not authorised); trying again"), std::string::npos) << said;
-    EXPECT_EQ(said.find("wrong"), std::string::npos);
-    std::this_thread::sleep_for(6s);  // a retry or two, and past the time a broker not there is said
-    EXPECT_EQ(publisher.News(), std::vector<std::string>{}) << "a broker that refuses is there";
-    publisher.Publish(kT0, {0, true, 20.0, ""});
-    EXPECT_EQ(publisher.Published(), 0u);
+    const auto t0 = Probe::MqttNews::Clock::now();
+    Probe::MqttNews news("127.0.0.1:1883", t0);
+    news.Connected(t0);
+    EXPECT_EQ(news.Take(t0), std::vector<std::string>{});
+    std::vector<std::string> said;
+    auto t = t0;
+    for (int i = 0; i < 20; ++i, t += 1s) {  // dropped every second for twenty seconds
+        news.Lost(t);
+        news.Connected(t + 500ms);
+        for (const std::string& line : news.Take(t + 500ms))
+            said.push_back(line);
+    }
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "lost the MQTT broker at 127.0.0.1:1883; trying again, and readings taken meanwhile are not sent");
+    EXPECT_EQ(said[1], "the MQTT broker at 127.0.0.1:1883 is there again; publishing");
+    EXPECT_EQ(news.Take(t0 + 59s), std::vector<std::string>{});
+    EXPECT_EQ(news.Take(t0 + 61s), std::vector<std::string>{
+                  "lost the MQTT broker at 127.0.0.1:1883 19 times more in the last 61 s; publishing now"});
+    EXPECT_EQ(news.Take(t0 + 200s), std::vector<std::string>{}) << "nothing more to count";
+}
+
+TEST(MqttNews, ABrokerNotThereAtTheStartIsSaidAfterFiveSecondsUnlessItRefused)
+{
+    const auto t0 = Probe::MqttNews::Clock::now();
+    Probe::MqttNews absent("b:1883", t0), refusing("b:1883", t0);
+    EXPECT_EQ(absent.Take(t0 + 4s), std::vector<std::string>{});
+    EXPECT_EQ(absent.Take(t0 + 5s), std::vector<std::string>{"no MQTT broker answers at b:1883 yet; trying on"});
+    absent.Connected(t0 + 6s);
+    EXPECT_EQ(absent.Take(t0 + 6s), std::vector<std::string>{"the MQTT broker at b:1883 is there; publishing"});
+    refusing.Refused("not authorised");
+    refusing.Refused("not authorised");
+    EXPECT_EQ(refusing.Take(t0 + 10s), std::vector<std::string>{
+                  "the MQTT broker at b:1883 refused the connection (not authorised); trying again"});
 }
 
 }  // namespace
-
-TEST_F(MqttPublishing, ABrokerNotThereAtTheStartIsWaitedForAndAStopWhileAwayIsQuick)
-{
-    MqttBroker broker;
-    broker.Stop();
-    auto publisher = std::make_unique<Probe::MqttPublisher>(Settings(broker), kNames, std::vector<std::uint8_t>{0});
-    std::string why;
-    ASSERT_TRUE(publisher->Start(why)) << why;
-    EXPECT_NE(NewsOf(*publisher).find("no MQTT broker answers at 127.0.0.1:"), std::string::npos);
-    broker.Start();
-    EXPECT_NE(NewsOf(*publisher, 40s).find("is there; publishing"), std::string::npos);
-    PublishUntilIn(*publisher, broker, 20.0);
-
-    broker.Stop();
-    NewsOf(*publisher);
-    const auto before = std::chrono::steady_clock::now();
-    publisher.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
-}

@@ -57,8 +57,9 @@ const char* PublishNotes()
 #ifdef THERMO_MQTT
     return "Dashboards: MQTT states go to PREFIX/PORT/N (retained, QoS 1), with\n"
            "PREFIX/PORT/availability online or offline (also the last will) and, for\n"
-           "Home Assistant, a retained discovery config per address. The password\n"
-           "is never taken from the command line.\n";
+           "Home Assistant, a retained discovery config per address where a chip\n"
+           "answered (or named with --address). The password is never taken from\n"
+           "the command line.\n";
 #else
     return "Dashboards: this build has no MQTT (--mqtt); the Linux build has.\n";
 #endif

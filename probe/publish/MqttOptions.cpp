@@ -1,11 +1,9 @@
 #include "probe/publish/MqttOptions.h"
 
-#include <fcntl.h>
+#include <mosquitto.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "probe/publish/MqttMessages.h"
 
@@ -14,6 +12,7 @@ namespace {
 
 constexpr int kPlainPort = 1883, kTlsPort = 8883;
 constexpr std::size_t kLongestPassword = 65535;  // what the protocol carries
+constexpr std::size_t kLargestCaFile = 4 << 20;   // bytes: a bundle of every CA is some 200 KiB
 
 bool ParsePort(const std::string& text, int& port)
 {
@@ -50,29 +49,35 @@ bool ParseBroker(const std::string& text, MqttSettings& s, std::string& why)
 // The whole file, less one line end at its end.
 bool ReadPassword(const std::string& path, std::string& password, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    char chunk[4096];
-    ssize_t got = fd < 0 ? -1 : 0;
-    while (fd >= 0 && password.size() <= kLongestPassword && (got = ::read(fd, chunk, sizeof chunk)) > 0)
-        password.append(chunk, static_cast<std::size_t>(got));
-    const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (got < 0) {
-        password.clear();
-        why = "cannot read the MQTT password from " + path + ": " + std::strerror(error);
+    if (!SmallFile::Read(path, kLongestPassword + 2, password, why)) {
+        why = "cannot read the MQTT password from " + path + ": " + why;
         return false;
     }
     if (password.ends_with('\n'))
         password.pop_back();
     if (password.ends_with('\r'))
         password.pop_back();
-    if (password.size() > kLongestPassword) {
-        password.clear();
+    if (password.size() > kLongestPassword)
         why = "the MQTT password in " + path + " is longer than MQTT allows";
-        return false;
-    }
-    return true;
+    else if (password.find('\0') != std::string::npos)
+        why = "the MQTT password in " + path + " has a NUL byte, which the client library cannot send";
+    else
+        return true;
+    password.clear();
+    return false;
+}
+
+// MQTT carries a user name of valid UTF-8 without control characters, of
+// at most 65535 bytes.
+bool CheckUser(const std::string& user, std::string& why)
+{
+    if (user.size() > kLongestPassword)
+        why = "--mqtt-user: MQTT carries a user name of at most 65535 bytes";
+    else if (mosquitto_validate_utf8(user.data(), static_cast<int>(user.size())) != MOSQ_ERR_SUCCESS)
+        why = "--mqtt-user: a user name is UTF-8 without control characters";
+    else
+        return true;
+    return false;
 }
 
 bool SettlePassword(const MqttOptions& o, MqttSettings& s, std::string& why)
@@ -89,7 +94,11 @@ bool SettlePassword(const MqttOptions& o, MqttSettings& s, std::string& why)
     if (!o.passwordFile.empty())
         return ReadPassword(o.passwordFile, s.password, why);
     s.password = variable;
-    return true;
+    if (s.password.size() <= kLongestPassword)
+        return true;
+    s.password.clear();
+    why = std::string("the MQTT password in ") + kMqttPasswordVariable + " is longer than MQTT allows";
+    return false;
 }
 
 }  // namespace
@@ -119,7 +128,15 @@ bool SettleMqtt(const MqttOptions& o, MqttSettings& s, std::string& why)
         why = "--mqtt-discovery '" + s.discovery + "': " + bad;
         return false;
     }
-    return SettlePassword(o, s, why);
+    if (!o.user.empty() && !CheckUser(o.user, why))
+        return false;
+    if (!SettlePassword(o, s, why))
+        return false;
+    if (!o.caFile.empty() && !(s.ca = SmallFile::Open(o.caFile, kLargestCaFile, why))) {
+        why = "cannot read the CA file " + o.caFile + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Probe

@@ -3,9 +3,11 @@
 // password.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "probe/cli/Options.h"
+#include "probe/system/SmallFile.h"
 
 namespace Probe {
 
@@ -21,12 +23,15 @@ struct MqttSettings {
     std::string user;
     std::string password;
     bool hasPassword = false;
-    std::string caFile;
+    std::string caFile;                                // as named, for messages
+    std::shared_ptr<const SmallFile::Opened> ca;       // that file, open; null: no TLS
 };
 
 // The options settled; false with why when they do not go together, the
-// broker's address is not HOST[:PORT] (an IPv6 address in brackets), or
-// the password file cannot be read. The password is never part of why.
+// broker's address is not HOST[:PORT] (an IPv6 address in brackets), a
+// prefix or the user name is not what MQTT carries, or the password file
+// or the CA file cannot be read (only a regular file is, never waited for).
+// The password is never part of why.
 bool SettleMqtt(const MqttOptions& options, MqttSettings& settings, std::string& why);
 
 // This computer's name as the default prefix names it.

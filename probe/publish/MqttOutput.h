@@ -12,8 +12,10 @@
 
 namespace Probe {
 
-// Before the bus: the output that options ask for, in output (none when
-// they ask for none). False, said on err, when it cannot be set up.
+// Before the bus and before any other output is opened: the output that
+// options ask for, in output (none when they ask for none), its files read
+// and its connection begun; it publishes nothing before the first period.
+// False, said on err, when it cannot be set up.
 bool OpenMqttOutput(const Options& options, std::ostream& err, std::unique_ptr<PeriodSink>& output);
 
 }  // namespace Probe

@@ -9,9 +9,9 @@ namespace {
 
 class MqttOutput : public PeriodSink {
 public:
-    MqttOutput(MqttSettings settings, const MqttNames& names, const std::vector<std::uint8_t>& addresses,
+    MqttOutput(MqttSettings settings, const MqttNames& names, const std::vector<std::uint8_t>& addresses, bool named,
                std::ostream& err)
-        : publisher_(std::move(settings), names, addresses), err_(err)
+        : publisher_(std::move(settings), names, addresses, named), err_(err)
     {
     }
 
@@ -28,6 +28,7 @@ public:
     {
         for (const Row& row : rows)
             publisher_.Publish(row.time, row.result);
+        publisher_.PeriodDone();
         for (const std::string& line : publisher_.News())
             err_ << "ds162x-probe: " << line << "\n";
     }
@@ -35,10 +36,16 @@ public:
     bool Finish(std::ostream& err) override
     {
         publisher_.Stop();
-        err << "  MQTT: " << publisher_.Published() << (publisher_.Published() == 1 ? " reading" : " readings")
-            << " published";
-        if (publisher_.Missed())
-            err << ", " << publisher_.Missed() << " not (no connection then)";
+        const MqttPublisher::Counts c = publisher_.Counted();
+        err << "  MQTT: " << c.published << (c.published == 1 ? " reading" : " readings") << " published";
+        if (c.unconnected + c.unacknowledged) {
+            err << ", " << c.unconnected + c.unacknowledged << " not (";
+            if (c.unconnected)
+                err << c.unconnected << " with no connection then" << (c.unacknowledged ? ", " : "");
+            if (c.unacknowledged)
+                err << c.unacknowledged << " never acknowledged by the broker";
+            err << ")";
+        }
         err << "\n";
         return true;
     }
@@ -61,8 +68,14 @@ bool OpenMqttOutput(const Options& options, std::ostream& err, std::unique_ptr<P
         err << "ds162x-probe: " << why << "\n";
         return false;
     }
-    const MqttNames names{settings.prefix, options.port, HostName(), settings.discovery};
-    auto mqtt = std::make_unique<MqttOutput>(std::move(settings), names, SelectedAddresses(options), err);
+    const MqttNames names{settings.prefix, options.port, HostName(), settings.discovery,
+                          ExpireAfter(options.watch.interval)};
+    if (const std::string bad = CheckTopics(names); !bad.empty()) {
+        err << "ds162x-probe: " << bad << "\n";
+        return false;
+    }
+    auto mqtt = std::make_unique<MqttOutput>(std::move(settings), names, SelectedAddresses(options),
+                                             !options.addresses.empty(), err);
     if (!mqtt->Start())
         return false;
     output = std::move(mqtt);
