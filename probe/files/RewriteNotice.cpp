@@ -2,14 +2,16 @@
 
 #include <ostream>
 
+#include "probe/Messages.h"
+
 namespace Probe {
 
 void RewriteNotice::Rewritten(bool ok, const std::string& why, std::ostream& err)
 {
     if (!ok && !failing_)
-        err << "ds162x-probe: cannot write " << path_ << ": " << why << "; " << retry_ << "\n";
+        err << CannotWrite(path_, why, "; " + retry_);
     if (ok && failing_)
-        err << "ds162x-probe: " << path_ << " is written again\n";
+        err << "ds162x-probe: " << Shown(path_) << " is written again\n";
     failing_ = !ok;
     everFailed_ = everFailed_ || !ok;
 }
@@ -17,9 +19,9 @@ void RewriteNotice::Rewritten(bool ok, const std::string& why, std::ostream& err
 void RewriteNotice::Last(bool ok, const std::string& why, std::ostream& err)
 {
     if (!ok)
-        err << "ds162x-probe: cannot write " << path_ << ": " << why << "\n";
+        err << CannotWrite(path_, why);
     else if (failing_)
-        err << "ds162x-probe: " << path_ << " is written again\n";
+        err << "ds162x-probe: " << Shown(path_) << " is written again\n";
     failing_ = !ok;
     everFailed_ = everFailed_ || !ok;
 }

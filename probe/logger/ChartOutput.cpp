@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "probe/Messages.h"
 #include "sensor/Diagnosis.h"
 
 namespace Probe {
@@ -19,7 +20,7 @@ bool ChartOutput::Open()
     written_ = clock_.Now();
     if (file_->IsOpen())
         return true;
-    err_ << "ds162x-probe: cannot write " << path_ << ": " << file_->Error() << "\n";
+    err_ << CannotWrite(path_, file_->Error());
     return false;
 }
 

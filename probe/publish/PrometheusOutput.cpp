@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "probe/files/AtomicFile.h"
+#include "probe/Messages.h"
 
 namespace Probe {
 
@@ -16,7 +17,7 @@ bool PrometheusOutput::Open()
     const std::string why = CannotRewrite(path_);
     if (why.empty())
         return true;
-    err_ << "ds162x-probe: cannot write " << path_ << ": " << why << "\n";
+    err_ << CannotWrite(path_, why);
     return false;
 }
 
