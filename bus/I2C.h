@@ -102,9 +102,13 @@ struct Answers {
     std::uint8_t lastRead = 0;     // the last byte ReadByte returned
     int bytesRead = 0;             // bytes ReadByte returned
     std::uint8_t firstRead = 0;    // the first of them
+    std::uint8_t secondRead = 0;   // and the second
 };
 const Answers& BusAnswers();
 void ClearAnswers();
+// Puts back an account kept from before line operations that were no part
+// of the reading it describes (a measurement of the adapter after it).
+void RestoreAnswers(const Answers& kept);
 
 // ---- settle wait ---------------------------------------------------------
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "bus/I2C.h"
+#include "probe/cli/AdapterOptions.h"
 #include "probe/Flavour.h"
 #include "probe/cli/CommandLine.h"
 #include "probe/logger/Watch.h"
@@ -37,7 +37,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kChipAnswered;
     }
     SetUpPorts();
-    I2C::SetSettle(options->settle, Time().wait);
+    UseSettle(*options);
     if (options->watch.on)
         return RunWatch(*options, *MakeWatchClock(), out, err);
     return RunOneShot(*options, out, err);

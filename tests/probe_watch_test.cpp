@@ -18,6 +18,7 @@
 #include "probe/oneshot/OneShot.h"
 #include "probe/files/SvgChart.h"
 #include "probe/logger/Watch.h"
+#include "tests/LearntOpen.h"
 #include "tests/ScratchDir.h"
 #include "tests/SimWatchClock.h"
 #include "tests/WatchFixture.h"
@@ -151,7 +152,7 @@ TEST_F(Watch, OnAMillisecondAdapterOneChipKeepsEverySecondAndTooManyAreSaidInNum
     com1_->ThermometerAt(0)->SetConversionTime(500ms);  // as fast as parts on the desk
     const auto one = Run({"--count", "100", "-a", "0", "COM1"});
     ASSERT_EQ(one.rows.size(), 1u + 100);
-    // The open takes 3 ms, so the first period begins at the next second;
+    // The open takes 18 ms, so the first period begins at the next second;
     // it only starts. Each row is stamped when its reading (429 calls) is in.
     for (int k : {0, 1, 50, 99}) {
         EXPECT_EQ(one.rows[1 + k][0], At(2s + k * 1s + 429ms)) << k;
@@ -160,8 +161,9 @@ TEST_F(Watch, OnAMillisecondAdapterOneChipKeepsEverySecondAndTooManyAreSaidInNum
     EXPECT_EQ(one.err.find("skipped"), std::string::npos) << one.err;
     EXPECT_EQ(one.err.find("bus work"), std::string::npos) << one.err;
     // The first start 245 calls; then a reading (429) and a start without the
-    // configuration (102) a period; the open (3) and the close (1).
-    EXPECT_EQ(com1_->DriverCalls(), 3u + 245 + 100 * 531 + 1);
+    // configuration (102) a period; the open (3), the learning of the
+    // adapter (kLearningCalls) and the close (1).
+    EXPECT_EQ(com1_->DriverCalls(), 3u + kLearningCalls + 245 + 100 * 531 + 1);
 
     // A DS1621 at its slowest (750 ms) does not make it: that is said once.
     SetUp();
@@ -468,32 +470,31 @@ TEST_F(Watch, OutputToADeviceIsNotSyncedAndAFullOneSaysWhy)
 #endif
 }
 
-// An adapter whose driver reports CTS late reads nothing right; the settle
-// wait that --settle sets (Probe::Run sets it as here) mends every period.
-TEST_F(Watch, SettleMakesAnAdapterWithALateCtsReadRight)
+// An adapter whose driver reports CTS late is learnt at the start and read
+// right every period; an explicit --settle decides in its place, and one
+// too short gives no reading at all, never a wrong one.
+TEST_F(Watch, ALateAdapterIsLearntAndAnExplicitSettleDecides)
 {
     Sim::Adapter& late = Sim::Attach("COM2");
     late.SetCallLatency(200us);
     late.SetCtsLag(4ms);
     late.AddDS1621(0).SetTemperature(19.5);
-    const auto before = Run({"--count", "2", "-a", "0", "COM2"});
-    EXPECT_EQ(before.status, 1);
-
-    std::string error;
-    const auto options = Probe::ParseArguments({"--watch", "--settle", "7", "COM2"}, error);
-    ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->settle, 7ms);
-    I2C::SetSettle(options->settle, [](std::chrono::microseconds t) { Sim::Clock::Advance(t); });
-    // Each reading now waits 7 ms per bit read: --interval 2 gives the
-    // conversions their full second.
-    const auto after = Run({"--count", "2", "--interval", "2", "-a", "0", "COM2"});
-    I2C::SetSettle(0us, nullptr);
-    EXPECT_EQ(after.status, 0);
-    ASSERT_EQ(after.rows.size(), 3u);
+    // Each reading waits for CTS before each bit read: --interval 2 gives
+    // the conversions their full second.
+    const auto learnt = Run({"--count", "2", "--interval", "2", "-a", "0", "COM2"});
+    EXPECT_EQ(learnt.status, 0);
+    ASSERT_EQ(learnt.rows.size(), 3u);
     for (int k = 1; k <= 2; ++k) {
-        EXPECT_EQ(after.rows[k][3], "19.500");
-        EXPECT_EQ(after.rows[k][4], "ok");
+        EXPECT_EQ(learnt.rows[k][3], "19.500");
+        EXPECT_EQ(learnt.rows[k][4], "ok");
     }
+
+    const auto none = Run({"--count", "2", "--settle", "0", "-a", "0", "COM2"});
+    EXPECT_EQ(none.status, 1);
+    const auto enough = Run({"--count", "2", "--interval", "2", "--settle", "9", "-a", "0", "COM2"});
+    EXPECT_EQ(enough.status, 0);
+    ASSERT_EQ(enough.rows.size(), 3u);
+    EXPECT_EQ(enough.rows[2][3], "19.500");
 }
 
 TEST(WatchOptions, ABadIntervalOrCountIsRefusedWithStatusTwo)

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "sensor/CtsLearning.h"
+
 namespace Probe {
 namespace {
 
@@ -45,6 +47,14 @@ bool CheckAdapterOptions(const Options& o, std::string& error)
         return false;
     }
     return true;
+}
+
+void UseSettle(const Options& o)
+{
+    if (o.settle)
+        CtsLearning::Fix(*o.settle);
+    else
+        CtsLearning::LearnEachOpen();
 }
 
 }  // namespace Probe

@@ -18,4 +18,8 @@ void AddAdapterOptions(CLI::App& app, Options& o);
 // False, with error saying why, when the options do not fit.
 bool CheckAdapterOptions(const Options& o, std::string& error);
 
+// Before the bus work: an explicit --settle sets the wait (CtsLearning::Fix);
+// without one, every port is learnt at its open.
+void UseSettle(const Options& o);
+
 }  // namespace Probe
