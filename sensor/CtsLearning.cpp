@@ -151,6 +151,7 @@ std::string LagWords()
 }
 
 const AdapterCheck::Result& Measured() { return state.measured; }
+bool Shown() { return state.shown; }
 Microseconds Wait() { return state.wait; }
 
 }  // namespace CtsLearning

@@ -59,6 +59,9 @@ bool Vet(bool valid);
 bool RefusedForCts();
 std::string LagWords();  // "CTS lags by 3.5 ms \u2014 waiting 7 ms for it"
 const AdapterCheck::Result& Measured();
+// Whether the wait in force was shown to be what the adapter needs (or was
+// set by the user).
+bool Shown();
 Microseconds Wait();
 
 }  // namespace CtsLearning

@@ -129,7 +129,9 @@ std::string Hint(const PortList::Port& port, std::uint8_t index, bool valid)
     const bool answered = PortOpen() && !I2C::DriverFaultSeen();
     if (!valid && answered && CtsLearning::RefusedForCts())
         return port.name + (port.driver.empty() ? "" : " (" + port.driver + ")") + ": " + CtsLearning::LagWords();
-    if (!valid && answered)
+    // Where the learning showed how CTS follows SDA, the driver is not the
+    // reason.
+    if (!valid && answered && !CtsLearning::Shown())
         if (std::string advice = DriverAdvice(port); !advice.empty())
             return advice;
     return Hint(port.name, index, valid);
