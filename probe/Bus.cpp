@@ -44,7 +44,7 @@ Result ReadResult(std::uint8_t index)
 {
     Result result;
     result.index = index;
-    result.valid = CtsLearning::Vet(Sensor::ReadTemperature(index, result.temperature));
+    result.valid = CtsLearning::Vet(index, Sensor::ReadTemperature(index, result.temperature));
     if (!result.valid)
         result.why = Diagnosis::ReadingFailed();
     return result;

@@ -19,6 +19,7 @@ struct State {
     bool shown = false;     // the wait in force was shown to be what the adapter needs
     Microseconds wait{0};
     bool refused = false;   // the last reading Vet saw was refused for CTS
+    std::uint8_t goodAt = 0;  // the addresses whose last reading Vet saw was good
 };
 State state;
 
@@ -47,15 +48,23 @@ bool ShowsLag(const I2C::Answers& a)
     return a.bytesRead >= 3 && !Sensor::PossibleReading(a.firstRead, a.secondRead, a.lastRead);
 }
 
-// Learns again after a refused reading, keeping the bus module's account
-// of the reading for its diagnosis.
+// Learns again after a doubtful reading, keeping the bus module's account
+// of the reading for its diagnosis. Lines that said nothing this time (CTS
+// stuck, a driver call failed: a fault of the moment, which the readings
+// show by themselves) leave what was learnt before in force.
 void LearnAgain()
 {
     const I2C::Answers answers = I2C::BusAnswers();
-    const Microseconds before = state.wait;
+    const State before = state;
     Learn(state.listed);
-    if (state.shown)
-        SetWait(std::max(state.wait, before));  // the longer one: the lag was seen beyond before
+    const Verdict v = state.measured.verdict;
+    const bool mute = v == Verdict::StaysOn || v == Verdict::StaysOff || v == Verdict::NoAnswer;
+    if (mute && before.shown) {
+        state = before;
+        SetWait(before.wait);
+    } else if (state.shown) {
+        SetWait(std::max(state.wait, before.wait));  // the longer one: the lag was seen beyond before
+    }
     I2C::RestoreAnswers(answers);
 }
 
@@ -109,6 +118,7 @@ void Learn(PortList::Cts listed)
     if (state.fixed)
         return;
     state.listed = listed;
+    state.goodAt = 0;
     SetWait(Microseconds{0});  // the check samples on its own time
     state.measured = AdapterCheck::Run({BusTime::Now, BusTime::Wait}, PlanFor(listed));
     const Verdict v = state.measured.verdict;
@@ -116,23 +126,40 @@ void Learn(PortList::Cts listed)
     SetWait(WaitFor(state.measured));
 }
 
-bool Vet(bool valid)
+namespace {
+
+// Whether the reading Vet was given calls for learning the adapter again.
+bool Doubtful(bool valid, bool lagged, std::uint8_t bit)
+{
+    if (!state.shown)
+        return valid;  // a reading came through: is CTS to be trusted now?
+    // Bits only a lag makes, or the first failure after a good reading at
+    // the address (a lag grown past every acknowledge reads as no chip).
+    return lagged || (!valid && (state.goodAt & bit));
+}
+
+}  // namespace
+
+bool Vet(std::uint8_t index, bool valid)
 {
     state.refused = false;
     if (state.fixed)
         return valid;
+    const auto bit = static_cast<std::uint8_t>(1u << (index & 7));
     // A driver call that failed says why by itself, and the bits then are
     // partly the driver's fallback: no sign of a lag.
-    if (I2C::DriverFaultSeen())
-        return valid && state.shown;
-    const bool lagged = ShowsLag(I2C::BusAnswers());
-    // A reading that failed by itself on an adapter not shown to follow SDA
-    // (its CTS stays on or off) says why by itself too.
-    if (state.shown ? !lagged : !valid)
-        return valid && state.shown;
+    const bool lagged = !I2C::DriverFaultSeen() && ShowsLag(I2C::BusAnswers());
+    if (I2C::DriverFaultSeen() || !Doubtful(valid, lagged, bit)) {
+        const bool good = valid && state.shown;
+        state.goodAt = static_cast<std::uint8_t>(good ? state.goodAt | bit : state.goodAt & ~bit);
+        return good;
+    }
+    const Microseconds before = state.wait;
     LearnAgain();
-    // Blamed on CTS, unless it was learnt again as following at once.
-    state.refused = !state.shown || state.wait.count() > 0;
+    // Blamed on CTS where the learning says so: not to be trusted, or
+    // lagging longer than the wait was, or lagging where the bits say so.
+    state.refused = !state.shown ? (valid || lagged) : (state.wait > before || (lagged && state.wait.count() > 0));
+    state.goodAt = 0;  // learnt anew: every address starts again
     return false;
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "bus/PortList.h"
@@ -46,12 +47,14 @@ bool Fixed();
 // shows of its driver: listed) and sets the wait. Does nothing while Fixed.
 void Learn(PortList::Cts listed);
 
-// After Sensor::ReadTemperature (valid: what it returned): whether the
-// reading is good. When its bits show a lag beyond the wait, or the adapter
-// has not been shown to follow SDA, it is refused and the adapter learnt
-// again at once (the I2C module's driver fault and answers are as they
-// were after the reading). While Fixed, valid.
-bool Vet(bool valid);
+// After Sensor::ReadTemperature at index (valid: what it returned):
+// whether the reading is good. Refused, and the adapter learnt again at
+// once, when its bits show a lag beyond the wait, when it is the first
+// failure at the address after a good reading (a lag grown past every
+// acknowledge reads as no chip), or when the adapter has not been shown to
+// follow SDA. The I2C module's driver fault and answers are left as they
+// were after the reading. While Fixed, valid.
+bool Vet(std::uint8_t index, bool valid);
 
 // Whether the last reading Vet saw was refused for the adapter's CTS: the
 // adapter not shown to follow SDA, or learnt again as lagging (LagWords says

@@ -252,3 +252,56 @@ TEST(CtsLag, NeverAWrongNumberAndRightOnceLearnt)
 }
 
 }  // namespace
+
+namespace {
+
+// A lag that outgrows the wait learnt at the open (a busier hub): the first
+// reading after it is refused for what it is, the adapter is learnt again
+// at once, and the next reading is right again; in the window and in the
+// probe alike.
+TEST(CtsLag, ALagThatGrowsAfterTheLearningIsRefusedAndLearntAgain)
+{
+    for (const Program program : {Program::Window, Program::Probe}) {
+        Sim::Reset();
+        CtsLearning::LearnEachOpen();
+        Sim::Adapter& adapter = Sim::Attach(kPort);
+        adapter.SetCallLatency(500us);
+        adapter.SetCtsLag(300us);  // within a call: learnt as following at once
+        adapter.AddDS1621(0).SetTemperature(21.5);
+        BusWork::Selection at{kPort, 0, {kPort, "/dev/ttyUSB7", "", "ch341-uart", PortList::Cts::Cached}};
+        std::vector<BusWork::Reading> shown;
+        auto reading = [&] {
+            if (program == Program::Probe) {
+                const Probe::Result r = Probe::ProbeAddress(0);
+                shown.push_back({r.valid ? CelsiusNumber(r.temperature) : kNoReading, r.why});
+                return;
+            }
+            Sim::Clock::Advance(2s);
+            BusWork::Tick(at, true, [&](const BusWork::Reading& r) { shown.push_back(r); });
+        };
+        std::ostringstream err;
+        if (program == Program::Probe) {
+            Probe::OpenPort(kPort, err);
+        } else {
+            BusWork::Open(at);
+            BusWork::Tick(at, false, [](const BusWork::Reading&) {});
+        }
+        EXPECT_EQ(CtsLearning::Wait(), 0us) << NameOf(program);
+        reading();
+        adapter.SetCtsLag(6ms);
+        reading();
+        reading();
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_NE(shown[0].text.find("21.5"), std::string::npos) << NameOf(program);
+        EXPECT_EQ(shown[1].text.find("21"), std::string::npos) << NameOf(program) << ": " << shown[1].text;
+        const std::string lags = program == Program::Window ? std::string(kPort) + " (ch341-uart): CTS lags by "
+                                                            : "CTS lags by ";
+        EXPECT_EQ(shown[1].hint.substr(0, lags.size()), lags) << shown[1].hint;
+        EXPECT_NE(shown[1].hint.find(" \xE2\x80\x94 waiting "), std::string::npos) << shown[1].hint;
+        EXPECT_GE(CtsLearning::Wait(), 6ms) << NameOf(program);
+        EXPECT_NE(shown[2].text.find("21.5"), std::string::npos) << NameOf(program) << ": " << shown[2].hint;
+        I2C::ClosePort();
+    }
+}
+
+}  // namespace

@@ -72,7 +72,7 @@ TickEnd Tick(const Selection& at, bool read, const std::function<void(const Read
             GiveUpPort(at, shown);
             return {};
         }
-        ok = CtsLearning::Vet(ok);
+        ok = CtsLearning::Vet(at.address, ok);
         shown({DisplayText(ok, t), Diagnosis::Hint(at.listed, at.address, ok)});
     }
     Sensor::StartConversion(at.address);
