@@ -2,12 +2,12 @@
 // DS1624 at ADDR1; COM2 a DS1621 at ADDR0 behind a USB-serial adapter whose
 // driver answers from a modem status the device reports every 4 ms, seen
 // 1 ms after it was sent (as a CH340's on ch341: --check tells, the probe
-// learns it at the open and waits for it); COM3 and COM4 have no adapter. The simulated clock stands still but for the
-// probe's own waits, so a run takes no real time.
+// learns it at the open and waits for it); COM3 and COM4 have no adapter.
+// The simulated clock stands still but for the probe's own waits, so a run
+// takes no real time.
 // A --watch session is the window's demo instead: the clock follows real
 // time, and the chips sit in its slowly drifting room.
 #include <chrono>
-#include <thread>
 
 #include "bus/BusTime.h"
 #include "probe/Flavour.h"
@@ -42,7 +42,7 @@ const char* PortsNote()
 void WaitForConversion() { Sim::Clock::Advance(std::chrono::seconds(1)); }
 
 // The simulated clock stands still but for the waits; while it follows real
-// time (--watch), a wait is a real one.
+// time (--watch), a wait is a real one (BusTime on the simulation).
 AdapterCheck::Timebase Time() { return {BusTime::Now, BusTime::Wait}; }
 
 namespace {
