@@ -137,6 +137,10 @@ TEST(Probe, CheckTellsALateCtsAndTheProbeWaitsForIt)
         EXPECT_EQ(r.status, 2) << says;
         EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     }
+    std::string error;
+    const auto top = Probe::ParseArguments({"--settle", "1000", "COM2"}, error);
+    ASSERT_TRUE(top) << "the documented top: " << error;
+    EXPECT_EQ(top->settle, std::chrono::milliseconds(1000));
 }
 
 // The ports the thermometer lists, from a fake system: nothing is opened.
