@@ -260,8 +260,12 @@ TEST_F(Watch, AChipUnpluggedMidRunLeavesGapsAndIsBackWhenPluggedInAgain)
 // counts the time away.
 TEST_F(Watch, AnAdapterPluggedBackIsLoggedAgainWithoutARestart)
 {
+    Sim::Adapter* back = nullptr;
     clock_.At(2500ms, [this] { com1_->Unplug(); });
-    clock_.At(5500ms, [] { Sim::Replug("COM1"); });
+    clock_.At(5500ms, [&back] {
+        back = &Sim::Replug("COM1");
+        back->Monitor().Start();
+    });
     const auto r = Run({"--count", "8", "-a", "0", "-a", "1", "COM1"});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.rows.size(), 1u + 16);
@@ -283,11 +287,32 @@ TEST_F(Watch, AnAdapterPluggedBackIsLoggedAgainWithoutARestart)
               std::string::npos) << r.err;
     EXPECT_FALSE(com1_->IsOpen()) << "the dead handle was closed";
     EXPECT_FALSE(Sim::Find("COM1")->IsOpen()) << "and the new one at the end";
+    // The device back may have lost its configuration: the first start on
+    // it writes it again, at each address.
+    ASSERT_NE(back, nullptr);
+    const std::string wire = back->Monitor().Text();
+    EXPECT_EQ(Occurrences(wire, "90+ AC+ 03+"), 1u) << wire;
+    EXPECT_EQ(Occurrences(wire, "92+ AC+ 03+"), 1u) << wire;
 }
 
 // A driver fault refuses the readings it touched and no others: in ADDR0's
 // read (the adapter back by the time of its row), or in ADDR1's conversion
 // start (back during the wait), the other address still reads.
+// Gives the adapter its driver back right after the first call that failed:
+// a single failed call.
+class OneFailedCall : public I2C::LineRecorder {
+public:
+    explicit OneFailedCall(Sim::Adapter& a) : adapter_(a) {}
+    void AfterDriverCall(const I2C::LineSample& s) override
+    {
+        if (!s.ok)
+            adapter_.RestoreDriver();
+    }
+
+private:
+    Sim::Adapter& adapter_;
+};
+
 TEST_F(Watch, ADriverFaultRefusesOnlyTheReadingItTouched)
 {
     struct Case {
@@ -309,12 +334,25 @@ TEST_F(Watch, ADriverFaultRefusesOnlyTheReadingItTouched)
              c.At(500ms, [&a] { a.RestoreDriver(); });
          },
          "ok", "conversion not started: " + gone},
+        // The first call of ADDR0's first start (SDA released on an idle
+        // bus: nothing changes on the wire) fails alone; every byte of the
+        // start is acknowledged, but it is no start to trust.
+        {"ADDR0's start, a single call",
+         [](SimWatchClock& c, Sim::Adapter& a) {
+             c.At(0ms, [&a] { a.FailDriverCallsNow(); });
+         },
+         "conversion not started: " + gone, "ok"},
     };
     for (const auto& c : table) {
         SetUp();
         clock_ = SimWatchClock();
         c.arrange(clock_, *com1_);
+        OneFailedCall restore(*com1_);
+        const bool single = std::string(c.where).find("single") != std::string::npos;
+        if (single)
+            I2C::SetLineRecorder(&restore);
         const auto r = Run({"--count", "2", "-a", "0", "-a", "1", "COM1"});
+        I2C::SetLineRecorder(nullptr);
         ASSERT_EQ(r.rows.size(), 1u + 4) << c.where;
         EXPECT_EQ(r.rows[1][4], c.addr0) << c.where;
         EXPECT_EQ(r.rows[2][4], c.addr1) << c.where;
