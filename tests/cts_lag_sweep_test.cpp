@@ -40,7 +40,12 @@ namespace {
 using namespace std::chrono_literals;
 using us = std::chrono::microseconds;
 
-const char kPort[] = "ttyUSB7";  // not on this machine's list: its driver is not known
+// Not on this machine's list: its driver is not known.
+#ifdef _WIN32
+const char kPort[] = "COM7";
+#else
+const char kPort[] = "ttyUSB7";
+#endif
 
 // How the driver reports CTS, and what the port list says of it.
 struct Model {
@@ -110,7 +115,7 @@ struct Outcome {
 Outcome RunWindow(const Model& m, const std::vector<double>& values, std::uint8_t address)
 {
     Outcome o;
-    BusWork::Selection at{kPort, address, {kPort, "/dev/ttyUSB7", "", "test", m.listed}};
+    BusWork::Selection at{kPort, address, {kPort, "", "", "test", m.listed}};
     BusWork::Open(at);
     Sim::Find(kPort)->ThermometerAt(address)->SetTemperatureSource([&values](std::chrono::milliseconds t) {
         const std::size_t k = static_cast<std::size_t>(t / 2000ms);  // the tick
@@ -182,6 +187,8 @@ Outcome RunLogger(const Model&, const std::vector<double>& values, std::uint8_t 
                                                 std::to_string(values.size()), "-a", std::to_string(address), kPort},
                                                error);
     EXPECT_TRUE(options) << error;
+    if (!options)
+        return o;
     Probe::UseSettle(*options);
     std::ostringstream out, err;
     Probe::RunWatch(*options, clock, out, err);
@@ -268,7 +275,7 @@ TEST(CtsLag, ALagThatGrowsAfterTheLearningIsRefusedAndLearntAgain)
         adapter.SetCallLatency(500us);
         adapter.SetCtsLag(300us);  // within a call: learnt as following at once
         adapter.AddDS1621(0).SetTemperature(21.5);
-        BusWork::Selection at{kPort, 0, {kPort, "/dev/ttyUSB7", "", "ch341-uart", PortList::Cts::Cached}};
+        BusWork::Selection at{kPort, 0, {kPort, "", "", "ch341-uart", PortList::Cts::Cached}};
         std::vector<BusWork::Reading> shown;
         auto reading = [&] {
             if (program == Program::Probe) {
@@ -294,8 +301,8 @@ TEST(CtsLag, ALagThatGrowsAfterTheLearningIsRefusedAndLearntAgain)
         ASSERT_EQ(shown.size(), 3u);
         EXPECT_NE(shown[0].text.find("21.5"), std::string::npos) << NameOf(program);
         EXPECT_EQ(shown[1].text.find("21"), std::string::npos) << NameOf(program) << ": " << shown[1].text;
-        const std::string lags = program == Program::Window ? std::string(kPort) + " (ch341-uart): CTS lags by "
-                                                            : "CTS lags by ";
+        const std::string lags =
+            program == Program::Window ? std::string(kPort) + " (ch341-uart): CTS lags by " : "CTS lags by ";
         EXPECT_EQ(shown[1].hint.substr(0, lags.size()), lags) << shown[1].hint;
         EXPECT_NE(shown[1].hint.find(" \xE2\x80\x94 waiting "), std::string::npos) << shown[1].hint;
         EXPECT_GE(CtsLearning::Wait(), 6ms) << NameOf(program);
