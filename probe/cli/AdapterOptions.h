@@ -1,6 +1,7 @@
 // The probe's command line for the adapter itself: --check, its self-test
 // before the probe, and --settle, the wait before each CTS sample that the
-// probe and the logger both make, in the help text's "Adapter" group.
+// probe and the logger both make (learnt at each open without it), in the
+// help text's "Adapter" group.
 #pragma once
 
 #include "probe/cli/Options.h"
