@@ -19,6 +19,7 @@ struct State {
     bool shown = false;     // the wait in force was shown to be what the adapter needs
     Microseconds wait{0};
     bool refused = false;   // the last reading Vet saw was refused for CTS
+    std::uint64_t callsAtVet = 0;  // the I2C module's driver calls by then
     std::uint8_t goodAt = 0;  // the addresses whose last reading Vet saw was good
 };
 State state;
@@ -160,10 +161,12 @@ bool Vet(std::uint8_t index, bool valid)
     // lagging longer than the wait was, or lagging where the bits say so.
     state.refused = !state.shown ? (valid || lagged) : (state.wait > before || (lagged && state.wait.count() > 0));
     state.goodAt = 0;  // learnt anew: every address starts again
+    state.callsAtVet = I2C::DriverCalls();
     return false;
 }
 
-bool RefusedForCts() { return state.refused; }
+// Only until the next bus work: what follows is explained by itself.
+bool RefusedForCts() { return state.refused && state.callsAtVet == I2C::DriverCalls(); }
 
 std::string LagWords()
 {
@@ -177,7 +180,6 @@ std::string LagWords()
     return "CTS lags by " + Ms(m.maxLag) + " \xE2\x80\x94 waiting " + Ms(state.wait) + " for it";
 }
 
-const AdapterCheck::Result& Measured() { return state.measured; }
 bool Shown() { return state.shown; }
 Microseconds Wait() { return state.wait; }
 

@@ -56,12 +56,11 @@ void Learn(PortList::Cts listed);
 // were after the reading. While Fixed, valid.
 bool Vet(std::uint8_t index, bool valid);
 
-// Whether the last reading Vet saw was refused for the adapter's CTS: the
-// adapter not shown to follow SDA, or learnt again as lagging (LagWords says
-// how); and what the learning found.
+// Whether the reading Vet just saw, with no bus work since, was refused
+// for the adapter's CTS: the adapter not shown to follow SDA, or learnt
+// again as lagging; LagWords says how.
 bool RefusedForCts();
 std::string LagWords();  // "CTS lags by 3.5 ms \u2014 waiting 7 ms for it"
-const AdapterCheck::Result& Measured();
 // Whether the wait in force was shown to be what the adapter needs (or was
 // set by the user).
 bool Shown();
