@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bus/PortList.h"
+#include "sensor/CtsLearning.h"
+#include "ui/BusWork.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -27,6 +29,13 @@ TEST(DemoPorts, ListTheSimulatedUsbAdapterAfterTheFixedFour)
     EXPECT_EQ(names, (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", usb, late}));
     ASSERT_NE(Sim::Find(late), nullptr);
     EXPECT_NE(Sim::Find(late)->ThermometerAt(0), nullptr);
+
+    // Picked, it is learnt as lagging (on the demo's real time) and waited for.
+    const PortList::Port listed = PortList::Listed().back();
+    BusWork::Open({late, 0, listed});
+    EXPECT_TRUE(Sim::Find(late)->IsOpen());
+    EXPECT_GE(CtsLearning::Wait(), std::chrono::milliseconds(2)) << "twice a lag of at least 1 ms";
+    BusWork::Close();
 
     Sim::Adapter* adapter = Sim::Find(usb);
     ASSERT_NE(adapter, nullptr) << "listed, but nothing simulated behind it";
