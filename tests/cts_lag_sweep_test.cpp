@@ -7,11 +7,12 @@
 // is learnt (at the open) every reading is good.
 //
 // The space is sampled, not crossed whole: each row of the table (a driver
-// model, a cost per call, a program) reads kReadings values, and row r takes
-// the values r * kReadings onwards of each chip's list, so that the rows
-// together read every half degree a DS1621 gives and a spread of DS1624
-// steps, the extremes in every row. On the simulated clock it takes a few
-// seconds.
+// model, a cost per call, a program: 59 x 3 x 3) reads kReadings values of
+// one chip, the rows taking turns with a DS1621 and a DS1624, and each row
+// takes the next values of its chip's list after the row before, so that
+// the rows together read every half degree a DS1621 gives several times
+// over and a spread of DS1624 steps, an extreme and a value next to zero in
+// every row. On the simulated clock it takes well under a second.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,27 +48,35 @@ const char kPort[] = "COM7";
 const char kPort[] = "ttyUSB7";
 #endif
 
-// How the driver reports CTS, and what the port list says of it.
+// How the driver reports CTS, and what the port list says of it (each kind
+// of list entry in turn, so that a list that calls a lagging driver prompt
+// is among them).
 struct Model {
-    const char* name;
+    std::string name;
     std::function<void(Sim::Adapter&)> apply;
     PortList::Cts listed;
 };
 
-const std::vector<Model> kModels = {
-    {"at once", [](Sim::Adapter&) {}, PortList::Cts::OnRequest},
-    {"lag 0.3 ms", [](Sim::Adapter& a) { a.SetCtsLag(300us); }, PortList::Cts::Unknown},
-    {"lag 0.9 ms", [](Sim::Adapter& a) { a.SetCtsLag(900us); }, PortList::Cts::OnRequest},
-    {"lag 1.8 ms", [](Sim::Adapter& a) { a.SetCtsLag(1800us); }, PortList::Cts::Unknown},
-    {"lag 3.5 ms", [](Sim::Adapter& a) { a.SetCtsLag(3500us); }, PortList::Cts::OnRequest},
-    {"lag 7 ms", [](Sim::Adapter& a) { a.SetCtsLag(7000us); }, PortList::Cts::Unknown},
-    {"lag 12 ms", [](Sim::Adapter& a) { a.SetCtsLag(12000us); }, PortList::Cts::Cached},
-    {"cached 1 ms, seen 0.5 ms late", [](Sim::Adapter& a) { a.SetCtsCached(1000us, 500us); }, PortList::Cts::Cached},
-    {"cached 4 ms, seen 1 ms late", [](Sim::Adapter& a) { a.SetCtsCached(4000us, 1000us); }, PortList::Cts::Cached},
-    {"cached 4 ms, seen 4 ms late", [](Sim::Adapter& a) { a.SetCtsCached(4000us, 4000us); }, PortList::Cts::Unknown},
-    {"cached 16 ms, seen 0.5 ms late", [](Sim::Adapter& a) { a.SetCtsCached(16000us, 500us); }, PortList::Cts::Cached},
-    {"cached 2 ms, seen 6 ms late", [](Sim::Adapter& a) { a.SetCtsCached(2000us, 6000us); }, PortList::Cts::OnRequest},
-};
+// CTS at once; lagging 0.25 to 10 ms in steps of 0.25 ms; and a status
+// cached from the device's reports every 0.5 to 16 ms, seen 0.5 to 4 ms
+// after each report.
+std::vector<Model> Models()
+{
+    const PortList::Cts kinds[] = {PortList::Cts::OnRequest, PortList::Cts::Unknown, PortList::Cts::Cached};
+    std::vector<Model> models;
+    auto add = [&](std::string name, std::function<void(Sim::Adapter&)> apply) {
+        models.push_back({std::move(name), std::move(apply), kinds[models.size() % 3]});
+    };
+    add("at once", [](Sim::Adapter&) {});
+    for (int quarters = 1; quarters <= 40; ++quarters)
+        add("lag " + std::to_string(quarters * 250) + " us",
+            [quarters](Sim::Adapter& a) { a.SetCtsLag(us(quarters * 250)); });
+    for (const int period : {500, 1000, 2000, 4000, 8000, 16000})
+        for (const int late : {500, 1000, 4000})
+            add("cached every " + std::to_string(period) + " us, seen " + std::to_string(late) + " us late",
+                [period, late](Sim::Adapter& a) { a.SetCtsCached(us(period), us(late)); });
+    return models;
+}
 
 const std::vector<us> kCosts = {250us, 500us, 1000us};
 
@@ -212,7 +221,7 @@ TEST(CtsLag, NeverAWrongNumberAndRightOnceLearnt)
 {
     const std::vector<double> ds1621 = Ds1621Values(), ds1624 = Ds1624Values();
     int row = 0, good = 0, refused = 0;
-    for (const Model& m : kModels)
+    for (const Model& m : Models())
         for (const us cost : kCosts)
             for (const Program program : {Program::Window, Program::Probe, Program::Logger}) {
                 Sim::Reset();
@@ -234,7 +243,7 @@ TEST(CtsLag, NeverAWrongNumberAndRightOnceLearnt)
                 const Outcome o = program == Program::Window ? RunWindow(m, values, address)
                                   : program == Program::Probe ? RunProbe(m, values, address)
                                                               : RunLogger(m, values, address);
-                const std::string where = std::string(m.name) + ", " + std::to_string(cost.count()) + " us a call, " +
+                const std::string where = m.name + ", " + std::to_string(cost.count()) + " us a call, " +
                                           NameOf(program) + (is1624 ? ", DS1624" : ", DS1621");
                 ASSERT_EQ(o.valid.size(), values.size()) << where;
                 for (std::size_t i = 0; i < values.size(); ++i) {
