@@ -177,8 +177,11 @@ std::uint8_t ReadByte(bool acknowledge)
         SendZero();  // more bytes wanted
     else
         SendOne();   // that was the last one
-    if (answers.bytesRead++ == 0)
+    if (answers.bytesRead == 0)
         answers.firstRead = value;
+    else if (answers.bytesRead == 1)
+        answers.secondRead = value;
+    ++answers.bytesRead;
     answers.lastRead = value;
     return value;
 }
@@ -191,6 +194,7 @@ std::uint64_t DriverCalls() { return driverCalls; }
 void ClearDriverFault() { driverFault = deviceGone = false; }
 const Answers& BusAnswers() { return answers; }
 void ClearAnswers() { answers = {}; }
+void RestoreAnswers(const Answers& kept) { answers = kept; }
 void SetBusDelayHook(DelayHook hook) { delayHook = hook; }
 
 void SetSettle(std::chrono::microseconds wait, SettleWait waiter)

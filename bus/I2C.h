@@ -7,9 +7,10 @@
 //
 // The lower half (OpenPort .. SdaRead) are single line operations, each one
 // driver call. The upper half builds the bus conditions, bits and bytes out of
-// them. There is no waiting but the settle wait a caller may set (none by
-// default): BusDelay is an empty hook and the clock runs as fast as the
-// driver carries out the line changes.
+// them. There is no waiting but the settle wait before each CTS sample (none
+// by default, and none on an adapter whose CTS follows at once): BusDelay is
+// an empty hook and the clock runs as fast as the driver carries out the
+// line changes.
 #pragma once
 
 #include <chrono>
@@ -102,18 +103,22 @@ struct Answers {
     std::uint8_t lastRead = 0;     // the last byte ReadByte returned
     int bytesRead = 0;             // bytes ReadByte returned
     std::uint8_t firstRead = 0;    // the first of them
+    std::uint8_t secondRead = 0;   // and the second
 };
 const Answers& BusAnswers();
 void ClearAnswers();
+// Puts back an account kept from before line operations that were no part
+// of the reading it describes (a measurement of the adapter after it).
+void RestoreAnswers(const Answers& kept);
 
 // ---- settle wait ---------------------------------------------------------
 
 // A wait in ReadBit after SCL rises and before CTS is sampled, for adapters
 // whose driver answers from a modem status cached from the adapter's last
 // report (ch341, pl2303): the chip's bit must have been reported by then.
-// Zero, the default (and always in the window), waits not at all and costs
-// nothing. wait does the waiting: the system's sleep, or a step of a
-// simulated clock.
+// Set by the learning at each open (CtsLearning) or by --settle. Zero, the
+// default, waits not at all and costs nothing. wait does the waiting: the
+// system's sleep, or a step of a simulated clock.
 using SettleWait = void (*)(std::chrono::microseconds);
 void SetSettle(std::chrono::microseconds settle, SettleWait wait);
 

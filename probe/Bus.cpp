@@ -3,17 +3,35 @@
 #include <ostream>
 
 #include "bus/I2C.h"
+#include "bus/PortList.h"
+#include "sensor/CtsLearning.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/DisplayText.h"
 #include "sensor/Sensor.h"
 
 namespace Probe {
 
+PortList::Cts ListedCts(const std::string& port)
+{
+    for (const PortList::Port& listed : PortList::Listed())
+        if (listed.name == port)
+            return listed.cts;
+    return PortList::Cts::Unknown;
+}
+
+void LearnPort(const std::string& port)
+{
+    if (!CtsLearning::Fixed())
+        CtsLearning::Learn(ListedCts(port));
+}
+
 bool OpenPort(const std::string& port, std::ostream& err)
 {
     I2C::OpenPort(port);
-    if (I2C::PortHandle != SerialLines::kInvalidHandle)
+    if (I2C::PortHandle != SerialLines::kInvalidHandle) {
+        LearnPort(port);
         return true;
+    }
     const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
     err << "ds162x-probe: cannot open " << Diagnosis::OpenFailed(port);
     if (failure.fault != SerialLines::OpenFault::Other)
@@ -26,7 +44,7 @@ Result ReadResult(std::uint8_t index)
 {
     Result result;
     result.index = index;
-    result.valid = Sensor::ReadTemperature(index, result.temperature);
+    result.valid = CtsLearning::Vet(index, Sensor::ReadTemperature(index, result.temperature));
     if (!result.valid)
         result.why = Diagnosis::ReadingFailed();
     return result;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bus/BusTime.h"
 #include "probe/Flavour.h"
 #include "probe/files/PortTrace.h"
 #include "probe/logger/Clock.h"
@@ -16,14 +17,7 @@ const char* PortsNote() { return ""; }
 
 void WaitForConversion() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 
-AdapterCheck::Timebase Time()
-{
-    return {[] {
-                return std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch());
-            },
-            [](std::chrono::microseconds t) { std::this_thread::sleep_for(t); }};
-}
+AdapterCheck::Timebase Time() { return {BusTime::Now, BusTime::Wait}; }
 
 namespace {
 

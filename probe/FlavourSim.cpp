@@ -1,8 +1,10 @@
 // The probe on the simulated adapter: COM1 carries a DS1621 at ADDR0 and a
 // DS1624 at ADDR1; COM2 a DS1621 at ADDR0 behind a USB-serial adapter whose
-// driver reports CTS 4 ms late (--check tells, --settle mends); COM3 and
-// COM4 have no adapter. The simulated clock stands still but for the
-// probe's own waits, so a run takes no real time.
+// driver answers from a modem status the device reports every 4 ms, seen
+// 1 ms after it was sent (as a CH340's on ch341: --check tells, the probe
+// learns it at the open and waits for it); COM3 and COM4 have no adapter.
+// The simulated clock stands still but for the probe's own waits, so a run
+// takes no real time.
 // A --watch session is the window's demo instead: the clock follows real
 // time, and the chips sit in its slowly drifting room. --list shows these
 // ports, as simulated, not the machine's.
@@ -10,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bus/BusTime.h"
 #include "bus/PortList.h"
 #include "probe/Flavour.h"
 #include "probe/files/Vcd.h"
@@ -27,7 +30,7 @@ std::vector<PortList::Port> SimulatedPorts()
     using PortList::Cts;
     const char* const device = "(simulated)";
     return {{"COM1", device, "a DS1621 at ADDR0 and a DS1624 at ADDR1", "simulated", Cts::OnRequest},
-            {"COM2", device, "a DS1621 at ADDR0, behind an adapter that reports CTS 4 ms late", "simulated",
+            {"COM2", device, "a DS1621 at ADDR0, behind an adapter whose CTS status comes every 4 ms", "simulated",
              Cts::Cached},
             {"COM3", device, "no adapter", "", Cts::Unknown},
             {"COM4", device, "no adapter", "", Cts::Unknown}};
@@ -44,10 +47,11 @@ void SetUpPorts()
     Sim::Adapter& com1 = Sim::Attach("COM1");
     com1.AddDS1621(0).SetTemperature(21.3);
     com1.AddDS1624(1).SetTemperature(21.59);
-    // A USB-serial adapter whose driver reports CTS late, as a CH340's may.
+    // A USB-serial adapter whose driver reports CTS from a cached status,
+    // as ch341 does a CH340's.
     Sim::Adapter& com2 = Sim::Attach("COM2");
     com2.SetCallLatency(std::chrono::microseconds(200));
-    com2.SetCtsLag(std::chrono::milliseconds(4));
+    com2.SetCtsCached(std::chrono::milliseconds(4), std::chrono::milliseconds(1));
     com2.AddDS1621(0).SetTemperature(19.5);
 }
 
@@ -55,22 +59,14 @@ const char* PortsNote()
 {
     return "(simulated: COM1 has a DS1621 at ADDR0 and a DS1624\n"
            "at ADDR1; COM2 a DS1621 at ADDR0 behind an adapter\n"
-           "that reports CTS 4 ms late; COM3 and COM4 have none)";
+           "that reports CTS late; COM3 and COM4 have none)";
 }
 
 void WaitForConversion() { Sim::Clock::Advance(std::chrono::seconds(1)); }
 
 // The simulated clock stands still but for the waits; while it follows real
-// time (--watch), a wait is a real one.
-AdapterCheck::Timebase Time()
-{
-    return {Sim::Clock::NowMicroseconds, [](std::chrono::microseconds t) {
-                if (Sim::Clock::FollowsRealTime())
-                    std::this_thread::sleep_for(t);
-                else
-                    Sim::Clock::Advance(t);
-            }};
-}
+// time (--watch), a wait is a real one (BusTime on the simulation).
+AdapterCheck::Timebase Time() { return {BusTime::Now, BusTime::Wait}; }
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "bus/I2C.h"
+#include "probe/cli/AdapterOptions.h"
 #include "probe/Flavour.h"
 #include "probe/Messages.h"
 #include "probe/cli/CommandLine.h"
@@ -33,7 +33,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         ListPorts(out);
         return kChipAnswered;
     }
-    I2C::SetSettle(options->settle, Time().wait);
+    UseSettle(*options);
     if (options->watch.on)
         return RunWatch(*options, *MakeWatchClock(), out, err);
     return RunOneShot(*options, out, err);

@@ -23,7 +23,7 @@ struct Follow {
 };
 
 // Samples CTS until it reads level or patience runs out.
-Follow Watch(const Timebase& time, int level)
+Follow Watch(const Timebase& time, int level, Microseconds patience)
 {
     Follow f;
     const Microseconds changed = time.now();
@@ -35,7 +35,7 @@ Follow Watch(const Timebase& time, int level)
             f = {true, first, lag, f.sawHigh, f.sawLow};
             return f;
         }
-        if (lag >= kPatience || I2C::DriverFaultSeen())
+        if (lag >= patience || I2C::DriverFaultSeen())
             return f;
         time.wait(kPoll);
     }
@@ -59,7 +59,7 @@ int SettleFor(Microseconds maxLag)
 
 }  // namespace
 
-Result Run(const Timebase& time)
+Result Run(const Timebase& time, const Plan& plan)
 {
     I2C::ClearDriverFault();
     I2C::SclHigh();     // the clock stays high throughout
@@ -67,15 +67,15 @@ Result Run(const Timebase& time)
     Result r;
     std::vector<Microseconds> lags;
     bool sawHigh = false, sawLow = false, allAtOnce = true;
-    // Low, then released, kCycles times; until a driver call fails: the
+    // Low, then released, plan.cycles times; until a driver call fails: the
     // lines have nothing more to tell then.
-    for (int change = 0; change < 2 * kCycles && !I2C::DriverFaultSeen(); ++change) {
+    for (int change = 0; change < 2 * plan.cycles && !I2C::DriverFaultSeen(); ++change) {
         const int level = change % 2;
         if (level)
             I2C::SdaHigh();  // released: high through the pull-up
         else
             I2C::SdaLow();
-        const Follow f = Watch(time, level);
+        const Follow f = Watch(time, level, plan.patience);
         ++r.changes;
         sawHigh = sawHigh || f.sawHigh;
         sawLow = sawLow || f.sawLow;
@@ -83,8 +83,12 @@ Result Run(const Timebase& time)
         if (f.followed) {
             ++r.followed;
             lags.push_back(f.lag);
+        } else if (plan.endAtMiss) {
+            break;
         }
     }
+    if (r.changes % 2 == 1 && !I2C::DriverFaultSeen())
+        I2C::SdaHigh();  // ended with SDA low: the bus goes back to idle
     r.medianLag = Median(lags);
     r.maxLag = lags.empty() ? Microseconds{0} : *std::max_element(lags.begin(), lags.end());
     if (I2C::DriverFaultSeen())

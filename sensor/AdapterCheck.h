@@ -44,9 +44,20 @@ struct Result {
 inline constexpr int kCycles = 20;
 inline constexpr Microseconds kPatience = std::chrono::milliseconds(50);
 
+// How long the check goes on: --check's is the default; the learning at
+// each open (CtsLearning) makes a shorter one, which also ends at the first
+// change that CTS did not show in time (the verdict is no longer in doubt).
+// Either way each change of SDA with SCL high is a start or a stop
+// condition with no byte between: the chips on the bus ignore it.
+struct Plan {
+    int cycles = kCycles;
+    Microseconds patience = kPatience;
+    bool endAtMiss = false;
+};
+
 // Runs the check on the port the I2C module has open, its bus idle; leaves
 // the bus idle (SCL and SDA high).
-Result Run(const Timebase& time);
+Result Run(const Timebase& time, const Plan& plan = {});
 
 // The check's result in plain lines, for the port as the user named it.
 std::vector<std::string> Lines(const std::string& port, const Result& result);

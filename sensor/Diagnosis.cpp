@@ -3,6 +3,7 @@
 #include "bus/I2C.h"
 #include "bus/PortList.h"
 #include "bus/SerialLines.h"
+#include "sensor/CtsLearning.h"
 #include "sensor/Sensor.h"
 
 namespace Diagnosis {
@@ -67,6 +68,8 @@ std::string ReadingFailed()
     // nothing else they say can be trusted.
     if (I2C::DriverFaultSeen())
         return "the adapter stopped answering (a line change failed)";
+    if (CtsLearning::RefusedForCts())
+        return CtsLearning::LagWords();
     const I2C::Answers& a = I2C::BusAnswers();
     // Every acknowledge "received" and a configuration of 0x00, which no chip
     // that took the one-shot setting reads back: nothing but 0 on CTS.
@@ -77,6 +80,10 @@ std::string ReadingFailed()
             return "no chip answers";
         return "no acknowledge at " + ByteName(a.firstNacked);
     }
+    if (a.bytesRead >= 1 && !Sensor::PossibleConfig(a.firstRead))
+        return "no DS1621 or DS1624 gives the configuration " + Hex(a.firstRead);
+    if (a.bytesRead >= 3 && !Sensor::PossibleReading(a.firstRead, a.secondRead, a.lastRead))
+        return "no DS1621 or DS1624 gives the reading " + Hex(a.secondRead) + " " + Hex(a.lastRead);
     if (!(a.lastRead & Sensor::kConfigDone))
         return "conversion not finished in time (configuration " + Hex(a.lastRead) + ")";
     return "no valid reading";
@@ -120,7 +127,11 @@ std::string Hint(const PortList::Port& port, std::uint8_t index, bool valid)
     // A port that opened and answered every call, but whose driver cannot
     // be trusted with CTS: that is the likeliest reason.
     const bool answered = PortOpen() && !I2C::DriverFaultSeen();
-    if (!valid && answered)
+    if (!valid && answered && CtsLearning::RefusedForCts())
+        return port.name + (port.driver.empty() ? "" : " (" + port.driver + ")") + ": " + CtsLearning::LagWords();
+    // Where the learning showed how CTS follows SDA, the driver is not the
+    // reason.
+    if (!valid && answered && !CtsLearning::Shown())
         if (std::string advice = DriverAdvice(port); !advice.empty())
             return advice;
     return Hint(port.name, index, valid);

@@ -24,10 +24,12 @@ std::string AddressLabel(std::uint8_t index);
 // denied — add your user to the dialout group", or the system's words.
 std::string OpenFailed(const std::string& name);
 
-// After a Sensor::ReadTemperature that returned false: why, in a few words
-// ("no chip answers", "conversion not finished in time (configuration 0x03)",
-// "SDA reads low all the time: check the wiring", "the adapter stopped
-// answering (a line change failed)", ...).
+// After a Sensor::ReadTemperature that returned false, or a reading that
+// CtsLearning::Vet refused: why, in a few words ("no chip answers",
+// "conversion not finished in time (configuration 0x0B)", "SDA reads low
+// all the time: check the wiring", "the adapter stopped answering (a line
+// change failed)", "CTS lags by 3.5 ms — waiting 7 ms for it", "no
+// DS1621 or DS1624 gives the configuration 0xFF", ...).
 std::string ReadingFailed();
 
 // Where the port's driver, as the port list showed it, is known not to
@@ -43,9 +45,12 @@ std::string DriverAdvice(const PortList::Port& port);
 std::string Hint(const std::string& port, std::uint8_t index, bool valid);
 
 // The same for the port as the port list showed it, but where the port
-// opened, answered every driver call and still gave no reading, and its
-// driver is the likely reason: DriverAdvice. Looks nothing up itself, so
-// that the caller decides when the port list is read.
+// opened, answered every driver call and still gave no reading: where the
+// reading was refused for the adapter's CTS, that, with the driver's name
+// ("ttyUSB0 (ch341-uart): CTS lags by 3.5 ms — waiting 7 ms for it");
+// where CTS could not be learnt and the driver is the likely reason,
+// DriverAdvice. Looks nothing up itself, so that the caller decides when
+// the port list is read.
 std::string Hint(const PortList::Port& port, std::uint8_t index, bool valid);
 
 // Before the first reading at index on port, the port just opened: "ttyUSB0

@@ -12,6 +12,12 @@ double TemperatureFromBytes(std::uint8_t msb, std::uint8_t lsb)
     return value;
 }
 
+bool PossibleReading(std::uint8_t config, std::uint8_t msb, std::uint8_t lsb)
+{
+    const double t = TemperatureFromBytes(msb, lsb);
+    return PossibleConfig(config) && (lsb & 0x07) == 0 && t >= -55.0 && t <= 125.0;
+}
+
 namespace {
 
 void StartConvertCommand(std::uint8_t w)
@@ -87,7 +93,7 @@ bool ReadTemperature(std::uint8_t index, double& temperature)
     // A driver call that failed anywhere in this reading or in the start of
     // its conversion means some of its bits are the driver's fallback value,
     // not the chip's, or that they are what the chip held from before.
-    return ok && !I2C::DriverFaultSeen();
+    return ok && PossibleReading(config, msb, lsb) && !I2C::DriverFaultSeen();
 }
 
 bool ConversionRunning()

@@ -55,11 +55,23 @@ void StartConversion(std::uint8_t index);
 // again. The thermometer's window always writes it: StartConversion.
 void StartConvert(std::uint8_t index);
 
+// Whether the bytes of a reading are ones a DS1621 or DS1624 can give: the
+// configuration's bits 3 and 2 read 1 and 0 on both, whatever was written
+// (a chip fresh from power-up included), and the temperature is within the
+// chips' range, -55 to +125 degC, in steps of 1/32 degC at the finest (the
+// DS1624's 13 bits; the DS1621 gives half degrees). A bit read too early off
+// a CTS that lags the wire shows as one of these broken.
+inline constexpr std::uint8_t kConfigFixedMask = 0x0C;
+inline constexpr std::uint8_t kConfigFixed = 0x08;
+constexpr bool PossibleConfig(std::uint8_t config) { return (config & kConfigFixedMask) == kConfigFixed; }
+bool PossibleReading(std::uint8_t config, std::uint8_t msb, std::uint8_t lsb);
+
 // Whether a configuration byte read back holds what StartConversion writes.
 constexpr bool HoldsOneShot(std::uint8_t config) { return (config & kOneShotConfig) == kOneShotConfig; }
 
 // Checks DONE and reads the temperature. True when the reading is valid:
-// every byte acknowledged, DONE set, and no driver call failed since the
+// every byte acknowledged, DONE set, the bytes possible (PossibleReading),
+// and no driver call failed since the
 // driver fault was last cleared: by StartConversion, so that a reading right
 // after its own start covers both. A caller that starts several conversions
 // before it reads them clears the fault (I2C::ClearDriverFault) before each

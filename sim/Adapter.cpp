@@ -117,11 +117,11 @@ void Adapter::Settle()
 
 // ---- the driver's side ---------------------------------------------------
 
-bool Adapter::BeginCall()
+bool Adapter::BeginCall(bool timed)
 {
     const bool goesThrough = !unplugged_ && !(failing_ && calls_ >= failFrom_);
     ++calls_;
-    if (!unplugged_)
+    if (!unplugged_ && timed)
         TakeCallTime();  // a removed device fails at once
     return goesThrough;
 }
@@ -194,7 +194,7 @@ bool Adapter::DriverSetDtr(bool asserted)
 
 bool Adapter::DriverGetCts(bool& ctsOn)
 {
-    const bool ok = BeginCall() && open_;
+    const bool ok = BeginCall(!cts_.Cached()) && open_;  // a cached status is at hand
     if (ok)
         ctsOn = cts_.Reported(Sda());  // CTS is wired to SDA
     EndCall(Call::GetCts, ok);

@@ -95,6 +95,16 @@ public:
     // as it is.
     void SetCtsLag(std::chrono::microseconds lag) { cts_.SetLag(lag, Sda()); }
 
+    // The driver keeps the modem status the device reports every period and
+    // answers each query from that copy, which shows a report late after
+    // the device sent it; a query then costs no round trip (no call time).
+    // This is the ch341 and pl2303 drivers' way, fed by the adapter's
+    // interrupt reports (a CH340 every 1 to 16 ms, depending on the hub).
+    void SetCtsCached(std::chrono::microseconds period, std::chrono::microseconds late)
+    {
+        cts_.SetCached(period, late, Sda());
+    }
+
     // The driver reports CTS on whatever SDA does, as cdc_acm does, or an
     // adapter whose CTS is not wired to SDA.
     void SetCtsAlwaysOn(bool on) { cts_.SetAlwaysOn(on); }
@@ -146,7 +156,7 @@ public:
     void HandOverTo(Adapter& successor);
 
 private:
-    bool BeginCall();  // counts the call; false when it is to fail
+    bool BeginCall(bool timed = true);  // counts the call; false when it is to fail
     void EndCall(Call call, bool ok);  // records the levels it left
     void DriveLine(bool& line, bool asserted);
     void Settle();

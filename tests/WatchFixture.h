@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "probe/cli/AdapterOptions.h"
 #include "probe/cli/CommandLine.h"
 #include "probe/files/UtcTime.h"
 #include "probe/logger/Watch.h"
@@ -74,6 +75,7 @@ protected:
         EXPECT_TRUE(options) << error;
         if (!options)
             return {-1, "", error, {}};
+        Probe::UseSettle(*options);  // as the program does
         std::ostringstream out, err;
         const int status = Probe::RunWatch(*options, clock_, out, err);
         return {status, out.str(), err.str(), Rows(out.str())};

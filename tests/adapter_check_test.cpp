@@ -99,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoPullUp", [](Sim::Adapter& a) { a.SetNoPullUp(true); }, Verdict::StaysOff,
              "CTS stays off (SDA held low: a short, no pull-up, or an inverted input)"},
         Case{"Unplugged", [](Sim::Adapter& a) { a.FailDriverCallsNow(); }, Verdict::NoAnswer,
-             "the adapter stopped answering (a line change failed)", 0}),
+             "the adapter stopped answering (a line change failed)", 0},
+        // Reports every 80 ms: some changes show within the check's
+        // patience, others not.
+        Case{"MissesSomeChanges", [](Sim::Adapter& a) { a.SetCtsCached(80ms, 0us); }, Verdict::Erratic,
+             "CTS follows DTR only now and then (26 of 40 changes): check the wiring and the supply"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Check, TheLagMeasuredIsTheAdaptersAndTheChipsStayAsTheyWere)
@@ -115,6 +119,42 @@ TEST_F(Check, TheLagMeasuredIsTheAdaptersAndTheChipsStayAsTheyWere)
     for (int i = 0; i < AdapterCheck::kCycles; ++i)
         empty += i ? " S P" : "S P";
     EXPECT_EQ(adapter_->Monitor().Text(), empty) << "no chip was addressed";
+}
+
+// The median is the middle of the lags in order: here the first half of
+// the changes lag 10 ms and the second half far less (the lag drops after
+// the twentieth change), so the middle lag in order is the long one.
+Sim::Adapter* dropping = nullptr;
+int changesSeen = 0;
+void DropTheLagAfterHalf()
+{
+    if (++changesSeen == 1 + AdapterCheck::kCycles + 1)  // SCL raised, then twenty changes
+        dropping->SetCtsLag(1ms);
+}
+
+TEST_F(Check, TheMedianIsTheMiddleLagInOrder)
+{
+    adapter_->SetCtsLag(10ms);
+    dropping = adapter_;
+    changesSeen = 0;
+    I2C::SetBusDelayHook(DropTheLagAfterHalf);
+    const AdapterCheck::Result r = AdapterCheck::Run(kSimTime);
+    I2C::SetBusDelayHook(nullptr);
+    ASSERT_EQ(r.verdict, Verdict::Late);
+    EXPECT_GE(r.medianLag, 10ms);
+    EXPECT_GE(r.maxLag, 10ms);
+}
+
+// A driver call that fails ends the sampling at once: the lines have
+// nothing more to tell.
+TEST_F(Check, SamplingEndsAtTheFirstFailedCall)
+{
+    const std::size_t before = adapter_->DriverCalls();
+    adapter_->FailDriverCallsAfter(7);  // SCL, SDA, two changes read, a third made; its read fails
+    const AdapterCheck::Result r = AdapterCheck::Run(kSimTime);
+    EXPECT_EQ(r.verdict, Verdict::NoAnswer);
+    EXPECT_EQ(r.changes, 3);
+    EXPECT_EQ(adapter_->DriverCalls() - before, 8u) << "no sample after the failed one";
 }
 
 // A driver whose CTS is late reads the bits of a moment ago: the reading

@@ -9,11 +9,13 @@
 
 #include "bus/I2C.h"
 #include "bus/PortList.h"
+#include "probe/Bus.h"
 #include "probe/Messages.h"
 #include "probe/Program.h"
 #include "probe/cli/CommandLine.h"
 #include "probe/oneshot/ListPorts.h"
 #include "probe/oneshot/OneShot.h"
+#include "sensor/CtsLearning.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/Sensor.h"
 #include "sim/Simulation.h"
@@ -120,7 +122,7 @@ TEST(Probe, TheDemoNamesItselfAndListsItsSimulatedPorts)
     EXPECT_EQ(list.out,
               "COM1  (simulated)  simulated, CTS read on request         a DS1621 at ADDR0 and a DS1624 at ADDR1\n"
               "COM2  (simulated)  simulated, CTS reported late (cached)  a DS1621 at ADDR0, behind an adapter "
-              "that reports CTS 4 ms late\n"
+              "whose CTS status comes every 4 ms\n"
               "COM3  (simulated)  -                                      no adapter\n"
               "COM4  (simulated)  -                                      no adapter\n");
     EXPECT_EQ(RunProbe({"-l"}).out, list.out);
@@ -151,9 +153,10 @@ TEST(Messages, ShowControlCharactersAndBytesThatAreNotUtf8Escaped)
 }
 
 // --check tests the adapter before the probe: on COM1 CTS follows at once;
-// on COM2 it comes 4 ms late, and the probe reads nothing right there
-// until --settle gives it the wait the check asks for.
-TEST(Probe, CheckTellsALateCtsAndSettleMakesItReadRight)
+// on COM2 it comes late, from a status the driver keeps. The probe learns
+// that at the open by itself and reads right; an explicit --settle decides
+// in its place, and one too short gives no reading, never a wrong one.
+TEST(Probe, CheckTellsALateCtsAndTheProbeWaitsForIt)
 {
     const auto good = RunProbe({"--check", "-a", "0", "COM1"});
     EXPECT_EQ(good.status, 0);
@@ -165,11 +168,11 @@ TEST(Probe, CheckTellsALateCtsAndSettleMakesItReadRight)
               "COM1 ADDR0 (0x48): 21.000°C\n");
 
     const auto late = RunProbe({"--check", "-a", "0", "COM2"});
-    EXPECT_EQ(late.status, 1);
-    EXPECT_NE(late.out.find("COM2: CTS follows DTR only after 4.1 ms (median), 4.1 ms at most (a cached "
-                            "status): use --settle 7\n"),
+    EXPECT_EQ(late.status, 0);
+    EXPECT_NE(late.out.find("COM2: CTS follows DTR only after 3.8 ms (median), 3.8 ms at most (a cached "
+                            "status): use --settle 6\n"),
               std::string::npos) << late.out;
-    EXPECT_EQ(late.out.find("19.500"), std::string::npos) << late.out;
+    EXPECT_NE(late.out.find("COM2 ADDR0 (0x48): 19.500°C"), std::string::npos) << late.out;
 
     const auto settled = RunProbe({"--settle", "7", "COM2"});
     EXPECT_EQ(settled.status, 0);
@@ -187,6 +190,10 @@ TEST(Probe, CheckTellsALateCtsAndSettleMakesItReadRight)
         EXPECT_EQ(r.status, 2) << says;
         EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     }
+    std::string error;
+    const auto top = Probe::ParseArguments({"--settle", "1000", "COM2"}, error);
+    ASSERT_TRUE(top) << "the documented top: " << error;
+    EXPECT_EQ(top->settle, std::chrono::milliseconds(1000));
 }
 
 // The ports the thermometer lists, from a fake system: nothing is opened.
@@ -248,7 +255,9 @@ protected:
         adapter_ = &Sim::Attach("COM3");
         chip_ = &adapter_->AddDS1621(5);
         chip_->SetTemperature(-0.5);
-        I2C::OpenPort("COM3");
+        CtsLearning::LearnEachOpen();
+        std::ostringstream err;
+        Probe::OpenPort("COM3", err);
     }
     void TearDown() override { I2C::ClosePort(); }
 

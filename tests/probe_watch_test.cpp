@@ -18,6 +18,7 @@
 #include "probe/oneshot/OneShot.h"
 #include "probe/files/SvgChart.h"
 #include "probe/logger/Watch.h"
+#include "tests/LearntOpen.h"
 #include "tests/ScratchDir.h"
 #include "tests/SimWatchClock.h"
 #include "tests/WatchFixture.h"
@@ -144,7 +145,7 @@ TEST_F(Watch, OnAMillisecondAdapterOneChipKeepsEverySecondAndTooManyAreSaidInNum
     com1_->ThermometerAt(0)->SetConversionTime(500ms);  // as fast as parts on the desk
     const auto one = Run({"--count", "100", "-a", "0", "COM1"});
     ASSERT_EQ(one.rows.size(), 1u + 100);
-    // The open takes 3 ms, so the first period begins at the next second;
+    // The open takes 18 ms, so the first period begins at the next second;
     // it only starts. Each row is stamped when its reading (429 calls) is in.
     for (int k : {0, 1, 50, 99}) {
         EXPECT_EQ(one.rows[1 + k][0], At(2s + k * 1s + 429ms)) << k;
@@ -153,8 +154,9 @@ TEST_F(Watch, OnAMillisecondAdapterOneChipKeepsEverySecondAndTooManyAreSaidInNum
     EXPECT_EQ(one.err.find("skipped"), std::string::npos) << one.err;
     EXPECT_EQ(one.err.find("bus work"), std::string::npos) << one.err;
     // The first start 245 calls; then a reading (429) and a start without the
-    // configuration (102) a period; the open (3) and the close (1).
-    EXPECT_EQ(com1_->DriverCalls(), 3u + 245 + 100 * 531 + 1);
+    // configuration (102) a period; the open (3), the learning of the
+    // adapter (kLearningCalls) and the close (1).
+    EXPECT_EQ(com1_->DriverCalls(), 3u + kLearningCalls + 245 + 100 * 531 + 1);
 
     // A DS1621 at its slowest (750 ms) does not make it: that is said once.
     SetUp();
@@ -251,8 +253,12 @@ TEST_F(Watch, AChipUnpluggedMidRunLeavesGapsAndIsBackWhenPluggedInAgain)
 // counts the time away.
 TEST_F(Watch, AnAdapterPluggedBackIsLoggedAgainWithoutARestart)
 {
+    Sim::Adapter* back = nullptr;
     clock_.At(2500ms, [this] { com1_->Unplug(); });
-    clock_.At(5500ms, [] { Sim::Replug("COM1"); });
+    clock_.At(5500ms, [&back] {
+        back = &Sim::Replug("COM1");
+        back->Monitor().Start();
+    });
     const auto r = Run({"--count", "8", "-a", "0", "-a", "1", "COM1"});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.rows.size(), 1u + 16);
@@ -274,11 +280,32 @@ TEST_F(Watch, AnAdapterPluggedBackIsLoggedAgainWithoutARestart)
               std::string::npos) << r.err;
     EXPECT_FALSE(com1_->IsOpen()) << "the dead handle was closed";
     EXPECT_FALSE(Sim::Find("COM1")->IsOpen()) << "and the new one at the end";
+    // The device back may have lost its configuration: the first start on
+    // it writes it again, at each address.
+    ASSERT_NE(back, nullptr);
+    const std::string wire = back->Monitor().Text();
+    EXPECT_EQ(Occurrences(wire, "90+ AC+ 03+"), 1u) << wire;
+    EXPECT_EQ(Occurrences(wire, "92+ AC+ 03+"), 1u) << wire;
 }
 
 // A driver fault refuses the readings it touched and no others: in ADDR0's
 // read (the adapter back by the time of its row), or in ADDR1's conversion
 // start (back during the wait), the other address still reads.
+// Gives the adapter its driver back right after the first call that failed:
+// a single failed call.
+class OneFailedCall : public I2C::LineRecorder {
+public:
+    explicit OneFailedCall(Sim::Adapter& a) : adapter_(a) {}
+    void AfterDriverCall(const I2C::LineSample& s) override
+    {
+        if (!s.ok)
+            adapter_.RestoreDriver();
+    }
+
+private:
+    Sim::Adapter& adapter_;
+};
+
 TEST_F(Watch, ADriverFaultRefusesOnlyTheReadingItTouched)
 {
     struct Case {
@@ -300,12 +327,25 @@ TEST_F(Watch, ADriverFaultRefusesOnlyTheReadingItTouched)
              c.At(500ms, [&a] { a.RestoreDriver(); });
          },
          "ok", "conversion not started: " + gone},
+        // The first call of ADDR0's first start (SDA released on an idle
+        // bus: nothing changes on the wire) fails alone; every byte of the
+        // start is acknowledged, but it is no start to trust.
+        {"ADDR0's start, a single call",
+         [](SimWatchClock& c, Sim::Adapter& a) {
+             c.At(0ms, [&a] { a.FailDriverCallsNow(); });
+         },
+         "conversion not started: " + gone, "ok"},
     };
     for (const auto& c : table) {
         SetUp();
         clock_ = SimWatchClock();
         c.arrange(clock_, *com1_);
+        OneFailedCall restore(*com1_);
+        const bool single = std::string(c.where).find("single") != std::string::npos;
+        if (single)
+            I2C::SetLineRecorder(&restore);
         const auto r = Run({"--count", "2", "-a", "0", "-a", "1", "COM1"});
+        I2C::SetLineRecorder(nullptr);
         ASSERT_EQ(r.rows.size(), 1u + 4) << c.where;
         EXPECT_EQ(r.rows[1][4], c.addr0) << c.where;
         EXPECT_EQ(r.rows[2][4], c.addr1) << c.where;
@@ -457,32 +497,31 @@ TEST_F(Watch, OutputToADeviceIsNotSyncedAndAFullOneSaysWhy)
 #endif
 }
 
-// An adapter whose driver reports CTS late reads nothing right; the settle
-// wait that --settle sets (Probe::Run sets it as here) mends every period.
-TEST_F(Watch, SettleMakesAnAdapterWithALateCtsReadRight)
+// An adapter whose driver reports CTS late is learnt at the start and read
+// right every period; an explicit --settle decides in its place, and one
+// too short gives no reading at all, never a wrong one.
+TEST_F(Watch, ALateAdapterIsLearntAndAnExplicitSettleDecides)
 {
     Sim::Adapter& late = Sim::Attach("COM2");
     late.SetCallLatency(200us);
     late.SetCtsLag(4ms);
     late.AddDS1621(0).SetTemperature(19.5);
-    const auto before = Run({"--count", "2", "-a", "0", "COM2"});
-    EXPECT_EQ(before.status, 1);
-
-    std::string error;
-    const auto options = Probe::ParseArguments({"--watch", "--settle", "7", "COM2"}, error);
-    ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->settle, 7ms);
-    I2C::SetSettle(options->settle, [](std::chrono::microseconds t) { Sim::Clock::Advance(t); });
-    // Each reading now waits 7 ms per bit read: --interval 2 gives the
-    // conversions their full second.
-    const auto after = Run({"--count", "2", "--interval", "2", "-a", "0", "COM2"});
-    I2C::SetSettle(0us, nullptr);
-    EXPECT_EQ(after.status, 0);
-    ASSERT_EQ(after.rows.size(), 3u);
+    // Each reading waits for CTS before each bit read: --interval 2 gives
+    // the conversions their full second.
+    const auto learnt = Run({"--count", "2", "--interval", "2", "-a", "0", "COM2"});
+    EXPECT_EQ(learnt.status, 0);
+    ASSERT_EQ(learnt.rows.size(), 3u);
     for (int k = 1; k <= 2; ++k) {
-        EXPECT_EQ(after.rows[k][3], "19.500");
-        EXPECT_EQ(after.rows[k][4], "ok");
+        EXPECT_EQ(learnt.rows[k][3], "19.500");
+        EXPECT_EQ(learnt.rows[k][4], "ok");
     }
+
+    const auto none = Run({"--count", "2", "--settle", "0", "-a", "0", "COM2"});
+    EXPECT_EQ(none.status, 1);
+    const auto enough = Run({"--count", "2", "--interval", "2", "--settle", "9", "-a", "0", "COM2"});
+    EXPECT_EQ(enough.status, 0);
+    ASSERT_EQ(enough.rows.size(), 3u);
+    EXPECT_EQ(enough.rows[2][3], "19.500");
 }
 
 TEST(WatchOptions, ABadIntervalOrCountIsRefusedWithStatusTwo)

@@ -46,7 +46,7 @@ thermo_test(ui_ports_test THREADS SOURCES ui_ports_test.cpp
 
 # The demo's simulated machine as its port list shows it.
 thermo_test(ui_demo_ports_test SOURCES ui_demo_ports_test.cpp ${PROJECT_SOURCE_DIR}/ui/demo/DemoRoom.cpp
-  LIBS thermo_sim)
+  LIBS thermo_window thermo_sim)
 
 # The main routine itself, on the headless widget set with scripted events.
 thermo_test(ui_main_test THREADS SOURCES ui_main_test.cpp

@@ -20,6 +20,7 @@
 #include "sensor/DisplayText.h"
 #include "sensor/Sensor.h"
 #include "sim/Simulation.h"
+#include "tests/LearntOpen.h"
 #include "tests/BusGate.h"
 #include "tests/Headless.h"
 #include "tests/WindowFixture.h"
@@ -330,9 +331,13 @@ TEST_P(Unplugged, ReadsAgainWithinThreeTicksOfItsReturn)
     Sim::Adapter& back = Sim::Replug("COM1");
     back.StartRecording();
     Tick();
-    EXPECT_EQ(CallsOf(back.Record()), (std::vector<Call>{Call(Sim::Call::Open, true, true),
-                                                          Call(Sim::Call::SetRts, true, true),
-                                                          Call(Sim::Call::SetDtr, true, true)}));
+    // Opened and learnt, the bus left idle.
+    std::vector<Sim::Call> opened;
+    for (const Call& call : CallsOf(back.Record()))
+        opened.push_back(std::get<0>(call));
+    EXPECT_EQ(opened, OpenCalls());
+    ASSERT_FALSE(back.Record().empty());
+    EXPECT_EQ(CallsOf(back.Record()).back(), Call(Sim::Call::GetCts, true, true));
     EXPECT_EQ(Hint(), Diagnosis::PortLabel("COM1") + " ADDR0 (0x48): waiting for the first reading");
     Tick();
     EXPECT_EQ(Label(), kNoReading) << "the tick after the return only starts";

@@ -13,6 +13,7 @@
 #include "sim/Simulation.h"
 #include "sensor/DisplayText.h"
 #include "ui/Unit1.h"
+#include "tests/LearntOpen.h"
 #include "tests/FakePorts.h"
 #include "tests/Headless.h"
 #include "tests/MainWindow.h"
@@ -148,12 +149,14 @@ TEST_F(Cycle, StartsOnComOneAtAddressZeroWithThePlaceholder)
     EXPECT_TRUE(com1->IsOpen());
     EXPECT_FALSE(com2->IsOpen());
 
-    // The port opened once and brought to idle; nothing else on the wire.
+    // The port opened once, brought to idle and learnt: on the bus only
+    // starts and stops with no byte between them, which no chip acts on.
     std::vector<Sim::Call> calls;
     for (const Sim::Sample& s : com1->Record())
         calls.push_back(s.call);
-    EXPECT_EQ(calls, (std::vector<Sim::Call>{Sim::Call::Open, Sim::Call::SetRts, Sim::Call::SetDtr}));
-    EXPECT_TRUE(com1->Monitor().Events().empty());
+    EXPECT_EQ(calls, OpenCalls());
+    for (const auto& event : com1->Monitor().Events())
+        EXPECT_NE(event.kind, Sim::BusEvent::Kind::Byte);
 }
 
 TEST_F(Cycle, FirstReadingShowsTwoTicksAfterStartUp)
@@ -232,14 +235,17 @@ TEST_F(Cycle, ChangeOfPortClosesTheOldOneFirst)
     ASSERT_FALSE(com1->Record().empty());
     EXPECT_EQ(com1->Record().front().call, Sim::Call::Close);
 
-    // The same port again: closed, then opened anew, RTS and DTR raised.
+    // The same port again: closed, then opened anew, RTS and DTR raised,
+    // and learnt again.
     UserSelectsPort(1);
     std::vector<Sim::Call> calls;
     for (const Sim::Sample& s : com2->Record())
         calls.push_back(s.call);
-    const std::vector<Sim::Call> reopen{Sim::Call::Close, Sim::Call::Open, Sim::Call::SetRts, Sim::Call::SetDtr};
+    std::vector<Sim::Call> reopen{Sim::Call::Close};
+    for (const Sim::Call call : OpenCalls())
+        reopen.push_back(call);
     ASSERT_GE(calls.size(), reopen.size());
-    EXPECT_EQ(std::vector<Sim::Call>(calls.end() - 4, calls.end()), reopen);
+    EXPECT_EQ(std::vector<Sim::Call>(calls.end() - reopen.size(), calls.end()), reopen);
     EXPECT_TRUE(com2->IsOpen());
 }
 

@@ -167,7 +167,11 @@ TEST_F(WindowOnTheSystemDriver, AnAdapterPulledOutIsOpenedAgainOnceItIsBack)
     adapter.present = true;
     adapter.life = 2;  // plugged back: a new device under the same name
     const std::string second = std::to_string(adapter.HandleOf(2));
-    EXPECT_EQ(Tick(), (std::vector<std::string>{"open", "line " + second, "line " + second}));
+    // Opened, RTS and DTR raised; then learnt: line calls only.
+    const std::vector<std::string> back = Tick();
+    ASSERT_GT(back.size(), 3u);
+    EXPECT_EQ(back.front(), "open");
+    EXPECT_EQ(std::count(back.begin(), back.end(), "line " + second), back.size() - 1);
     const std::vector<std::string> start = Tick();
     EXPECT_EQ(start.size(), 245u) << "the tick after the return only starts";
     EXPECT_EQ(std::count(start.begin(), start.end(), "line " + second), 245);

@@ -13,6 +13,7 @@
 
 #include "bus/I2C.h"
 #include "sim/Simulation.h"
+#include "tests/LearntOpen.h"
 #include "tests/FakePorts.h"
 #include "tests/Headless.h"
 #include "tests/MainWindow.h"
@@ -145,8 +146,9 @@ TEST_F(MainRoutine, ClosesThePortWhenClosedBeforeAnyTick)
     std::vector<Sim::Call> calls;
     for (const Sim::Sample& s : com1->Record())
         calls.push_back(s.call);
-    EXPECT_EQ(calls, (std::vector<Sim::Call>{Sim::Call::Open, Sim::Call::SetRts, Sim::Call::SetDtr,
-                                             Sim::Call::Close}));
+    std::vector<Sim::Call> opened = OpenCalls();
+    opened.push_back(Sim::Call::Close);
+    EXPECT_EQ(calls, opened);
 }
 
 }  // namespace

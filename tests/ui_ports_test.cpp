@@ -261,17 +261,18 @@ TEST_F(Ports, APortWhoseDriverNeverReportsCtsIsNotOffered)
 
 #ifndef _WIN32
 // Where the driver is the likely reason for a failed reading, the hint
-// names it and says what to do.
+// names it and says what to do; a driver listed as late whose CTS the
+// learning at the pick showed to follow SDA is no such reason.
 TEST_F(Ports, TheHintNamesADriverThatReportsCtsLate)
 {
     PullOut(kUsb);
     Sim::Adapter& usb = PlugIn(kUsb, 30.25, FakeDriver::Cached);
-    usb.Remove(0);  // reads as a late CTS would: nothing answers
+    usb.Remove(0);
     UserOpensTheList();
     UserPicks(kUsb);
     TwoTicks();
     EXPECT_EQ(Shown(), kNoReading);
-    EXPECT_EQ(Hint(), kUsb + " (ch341-uart): this adapter reports CTS late \xE2\x80\x94 see the adapter guide");
+    EXPECT_EQ(Hint(), kUsb + " ADDR0 (0x48): no chip answers");
 
     usb.AddDS1624(0).SetTemperature(30.25);  // a reading that comes through says where from
     TwoTicks();
@@ -279,6 +280,15 @@ TEST_F(Ports, TheHintNamesADriverThatReportsCtsLate)
     usb.FailDriverCallsNow();  // a failure of its own says so
     TwoTicks();
     EXPECT_EQ(Hint(), kUsb + " ADDR0 (0x48): the adapter stopped answering (a line change failed)");
+
+    // Its status never moves: the learning at the next pick cannot trust
+    // CTS, and the driver is the likely reason.
+    usb.RestoreDriver();
+    usb.SetCtsAlwaysOn(true);
+    UserPicks(kUsb);
+    TwoTicks();
+    EXPECT_EQ(Shown(), kNoReading);
+    EXPECT_EQ(Hint(), kUsb + " (ch341-uart): this adapter reports CTS late \xE2\x80\x94 see the adapter guide");
 }
 #endif
 

@@ -20,6 +20,7 @@
 
 #include "sensor/Diagnosis.h"
 #include "sim/Simulation.h"
+#include "tests/LearntOpen.h"
 #include "tests/QtWait.h"
 #include "tests/WindowFixture.h"
 #include "sensor/DisplayText.h"
@@ -224,9 +225,9 @@ TEST_F(QtWindow, ListRowsAreTheItemHeightOfTheDesign)
 
 TEST_F(QtWindow, CreationRaisesNoChangeEvent)
 {
-    // The port was opened once, by FormCreate; the address list left the
-    // title alone.
-    EXPECT_EQ(Calls(*com1), (std::vector<Sim::Call>{Sim::Call::Open, Sim::Call::SetRts, Sim::Call::SetDtr}));
+    // The port was opened (and learnt) once, by FormCreate; the address
+    // list left the title alone.
+    EXPECT_EQ(Calls(*com1), OpenCalls());
     EXPECT_EQ(window->windowIconText(), kCaption);
 
     // Nor does a selection made by the program.
@@ -234,7 +235,7 @@ TEST_F(QtWindow, CreationRaisesNoChangeEvent)
     Form1->ic_addr->SetItemIndex(4);
     EXPECT_EQ(com_port->currentText(), "COM2");
     EXPECT_EQ(ic_addr->currentText(), "ADDR4");
-    EXPECT_EQ(Calls(*com1).size(), 3u);
+    EXPECT_EQ(Calls(*com1).size(), OpenCalls().size());
     EXPECT_FALSE(com2->IsOpen());
     EXPECT_EQ(window->windowIconText(), kCaption);
 }
@@ -250,8 +251,10 @@ TEST_F(QtWindow, PortListChangesOnEveryUserSelection)
     // The same port picked again from the open list: closed and reopened.
     com2->ClearRecord();
     PickInPopup(com_port, 1);
-    EXPECT_EQ(Calls(*com2),
-              (std::vector<Sim::Call>{Sim::Call::Close, Sim::Call::Open, Sim::Call::SetRts, Sim::Call::SetDtr}));
+    std::vector<Sim::Call> reopened{Sim::Call::Close};
+    for (const Sim::Call call : OpenCalls())
+        reopened.push_back(call);
+    EXPECT_EQ(Calls(*com2), reopened);
 }
 
 // The bus works beside the event loop: a tick's handler returns at once,
@@ -285,7 +288,7 @@ TEST_F(QtWindowWithUsbAdapter, PortListShowsThePresentPortsAfterTheFixedFour)
 {
     EXPECT_EQ(ItemsOf(com_port), QStringList({"COM1", "COM2", "COM3", "COM4", kUsb}));
     EXPECT_EQ(com_port->currentIndex(), 0);
-    EXPECT_EQ(Calls(*com1), (std::vector<Sim::Call>{Sim::Call::Open, Sim::Call::SetRts, Sim::Call::SetDtr}));
+    EXPECT_EQ(Calls(*com1), OpenCalls());
     EXPECT_FALSE(usb->IsOpen());
 
     // Picked from the open list, it is opened by its name.

@@ -1,6 +1,7 @@
 #include "ui/BusWork.h"
 
 #include "bus/I2C.h"
+#include "sensor/CtsLearning.h"
 #include "sensor/Diagnosis.h"
 #include "sensor/DisplayText.h"
 #include "sensor/Sensor.h"
@@ -27,6 +28,7 @@ TickEnd TryPortAgain(const Selection& at)
 {
     if (!I2C::TryOpenPort(at.port))
         return {};
+    CtsLearning::Learn(at.listed.cts);  // another device may lag otherwise
     unplugged = false;
     return {true, Diagnosis::Waiting(at.port, at.address)};
 }
@@ -36,6 +38,8 @@ TickEnd TryPortAgain(const Selection& at)
 std::string Open(const Selection& at)
 {
     I2C::OpenPort(at.port);
+    if (I2C::PortHandle != SerialLines::kInvalidHandle)
+        CtsLearning::Learn(at.listed.cts);  // before any reading is trusted
     unplugged = false;
     return Diagnosis::Waiting(at.port, at.address);
 }
@@ -61,13 +65,14 @@ TickEnd Tick(const Selection& at, bool read, const std::function<void(const Read
         return TryPortAgain(at);
     if (read) {
         double t = 0;
-        const bool ok = Sensor::ReadTemperature(at.address, t);
+        bool ok = Sensor::ReadTemperature(at.address, t);
         // Before the next start, which forgets the failed driver calls this
         // reading saw.
         if (I2C::DeviceGone()) {
             GiveUpPort(at, shown);
             return {};
         }
+        ok = CtsLearning::Vet(at.address, ok);
         shown({DisplayText(ok, t), Diagnosis::Hint(at.listed, at.address, ok)});
         // A conversion still running is left to finish and read at the next
         // tick: a chip that begins anew at each start would never finish.

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "sensor/CtsLearning.h"
+
 namespace Probe {
 namespace {
 
@@ -34,7 +36,7 @@ void AddAdapterOptions(CLI::App& app, Options& o)
     app.add_option_function<std::string>(
            "--settle", [&o](const std::string& v) { o.settle = std::chrono::milliseconds(Milliseconds(v)); },
            "wait MS milliseconds (0..1000) after each rise of\nSCL before CTS is read, for adapters that report\n"
-           "CTS late (--check says how long)")
+           "CTS late (--check says how long); without it, the\nwait is learnt at the open")
         ->type_name("MS")->check(CLI::Validator(SettleError, ""))->group(kGroup);
 }
 
@@ -45,6 +47,14 @@ bool CheckAdapterOptions(const Options& o, std::string& error)
         return false;
     }
     return true;
+}
+
+void UseSettle(const Options& o)
+{
+    if (o.settle)
+        CtsLearning::Fix(*o.settle);
+    else
+        CtsLearning::LearnEachOpen();
 }
 
 }  // namespace Probe

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ struct WatchOptions {
 struct Options {
     std::string port;
     bool check = false;                   // --check: the adapter's self-test first
-    std::chrono::milliseconds settle{0};  // --settle: the wait before each CTS sample
+    // --settle: the wait before each CTS sample; none given: learnt at the open
+    std::optional<std::chrono::milliseconds> settle;
     std::vector<std::uint8_t> addresses;  // ascending, each once; empty: all eight
     std::string vcdPath;                  // empty: no trace
     bool list = false;

@@ -39,6 +39,7 @@ bool LoggerPort::Back(ms now)
     I2C::ClearDriverFault();
     if (!back)
         return false;
+    LearnPort(name_);  // the device back may not be the one that went
     open_ = true;
     gone_ = false;
     away_ += now - goneAt_;
