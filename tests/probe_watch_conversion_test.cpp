@@ -34,4 +34,18 @@ TEST_F(Watch, OnAMillisecondAdapterASlowConversionIsLeftToFinishAndReadAtTheNext
     EXPECT_EQ(r.status, 0);
 }
 
+// One that never finishes is left alone for one period at a time: the
+// period after it starts it again (the configuration written anew), so that
+// a hung conversion is not left without a start for good.
+TEST_F(Watch, AConversionStillRunningAPeriodLaterIsStartedAgain)
+{
+    Sim::DS162x& chip = *com1_->ThermometerAt(0);
+    chip.SetConversionNeverFinishes(true);
+    const auto r = Run({"--count", "5", "-a", "0", "COM1"});
+    ASSERT_EQ(r.rows.size(), 1u + 5);
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(r.rows[1 + k][3], "") << k;
+    EXPECT_EQ(chip.ConversionsStarted(), 3u) << "the first period's, then every other period's";
+}
+
 }  // namespace

@@ -282,6 +282,21 @@ TEST_F(Cycle, UnfinishedConversionShowsThePlaceholderAndIsLeftToFinishForTheNext
     EXPECT_EQ(Label(), "19.000" + kDeg);
 }
 
+// A conversion that never finishes (DONE stays 0) is left alone for one tick
+// at a time: the tick after it starts one again, so that a hung chip is not
+// left without a start for good.
+TEST_F(Cycle, AConversionStillRunningATickLaterIsStartedAgain)
+{
+    RunToFirstReading();
+    com1->ThermometerAt(0)->SetConversionNeverFinishes(true);
+    std::vector<int> starts;
+    for (int tick = 0; tick < 4; ++tick) {
+        starts.push_back(Tick().conversionsStarted);
+        EXPECT_EQ(Label(), kNoReading);
+    }
+    EXPECT_EQ(starts, (std::vector<int>{0, 1, 0, 1}));
+}
+
 // Faults that leave nothing to read: the display shows the placeholder on
 // every tick, never a number.
 struct Fault {

@@ -14,6 +14,9 @@ namespace {
 // again at each tick.
 bool unplugged = false;
 
+// The last tick's read found the conversion still running and started none.
+bool leftToFinish = false;
+
 // Gives up the handle of a device that has gone, and shows that there is
 // no reading.
 void GiveUpPort(const Selection& at, const std::function<void(const Reading&)>& shown)
@@ -76,9 +79,15 @@ TickEnd Tick(const Selection& at, bool read, const std::function<void(const Read
         shown({DisplayText(ok, t), Diagnosis::Hint(at.listed, at.address, ok)});
         // A conversion still running is left to finish and read at the next
         // tick: a chip that begins anew at each start would never finish.
-        if (!ok && Sensor::ConversionRunning())
+        // Once only: one still running a tick later is started again, so
+        // that a chip whose DONE never comes (a hung conversion) is not left
+        // without a start for good.
+        if (!ok && !leftToFinish && Sensor::ConversionRunning()) {
+            leftToFinish = true;
             return {};
+        }
     }
+    leftToFinish = false;
     Sensor::StartConversion(at.address);
     if (I2C::DeviceGone())
         GiveUpPort(at, shown);

@@ -129,7 +129,7 @@ std::optional<Probe::Row> Session::Read(Address& a)
     const milliseconds age = clock_.Now() - a.startedAt;
     Result r = ReadResult(a.index);
     a.holdsOneShot = StatusHoldsOneShot();
-    a.running = Sensor::ConversionRunning();
+    a.running = !a.running && Sensor::ConversionRunning();  // left to finish once, not for good
     if (a.running)
         TooSoon(a, age);
     const std::string old = TooOld(a);
