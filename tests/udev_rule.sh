@@ -4,9 +4,10 @@
 # bit-bang back end: what it must say (the USB device, FTDI's ids, uaccess
 # and plugdev, a number before the seat's ACLs), then udev's own parser on
 # it where udevadm can be run: `udevadm verify` where udev has it (254 and
-# up), else `udevadm test` in a private mount namespace whose only rules
-# are this one (as root; /run a private tmpfs, so nothing of the system's
-# is touched), any word of udev's about the file failing the check.
+# up), else `udevadm test` in a private mount namespace (as root) where
+# this rule stands in for /etc/udev/rules.d and /run and /dev are empty
+# folders of its own, so that nothing of the system's is touched; any word
+# of udev's about the file fails the check.
 #   tests/udev_rule.sh RULE               RULE the rules file as shipped
 #   tests/udev_rule.sh --root ROOT        ROOT an unpacked package
 # Exit status 77 when udev's parser cannot be run here (after the checks of
@@ -53,7 +54,8 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$rule" "$dir/"
 # Any device will do: the rules are all read and parsed before it is.
-said=$(unshare -m sh -c 'mount -t tmpfs tmpfs /run && mount --bind "$1" /etc/udev/rules.d &&
+said=$(unshare -m sh -c 'mount -t tmpfs tmpfs /run && mount -t tmpfs tmpfs /dev &&
+    mount --bind "$1" /etc/udev/rules.d &&
     udevadm test --action=add /sys/class/tty/tty' sh "$dir" 2>&1) || true
 grep -qxF "Reading rules file: /etc/udev/rules.d/$name" <<<"$said" ||
     { echo "$said" >&2; echo "udev_rule: udevadm test did not read $name" >&2; exit 1; }
