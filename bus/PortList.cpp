@@ -44,6 +44,13 @@ const char* CtsWords(Cts cts)
     }
 }
 
+std::string LineWords(const Port& port)
+{
+    if (port.bitBang)
+        return port.chip + ", bit-bang";
+    return CtsWords(port.cts);
+}
+
 namespace {
 
 // The length of the UTF-8 sequence that starts text at i, 0 when none does

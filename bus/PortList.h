@@ -29,6 +29,8 @@ struct Port {
     std::string about;   // what the system says is behind it ("" when it says nothing)
     std::string driver;  // the driver serving it: "ftdi_sio", "8250", "FTDI" ("" when unknown)
     Cts cts = Cts::Unknown;
+    std::string chip{};    // the adapter's chip when the system names it: "FTDI FT232R" ("" when not)
+    bool bitBang = false;  // a chip with synchronous bit-bang: the bit-bang back end drives it
 };
 
 // A driver the system names, and what is known of its CTS. Each system has
@@ -42,6 +44,11 @@ struct KnownDriver {
 // "CTS read on request", "CTS reported late (cached)", "never reports CTS
 // (unusable)", "CTS not known".
 const char* CtsWords(Cts cts);
+
+// How the programs drive the port, in a few words for the port list: for a
+// port the bit-bang back end drives, its chip and "bit-bang" ("FTDI
+// FT232R, bit-bang"); for any other, what its driver does with CTS.
+std::string LineWords(const Port& port);
 
 // The text as it may go to a terminal or a window: every control character
 // and every byte that is not part of valid UTF-8 becomes '?'. What the

@@ -2,27 +2,21 @@
 // directory under /sys/class/tty, and those with hardware behind them have a
 // `device` link. Nothing under /dev is opened or even looked at.
 #include "bus/PortList.h"
-#include "bus/PortListPosix.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <utility>
+
+#include "bus/FtdiChipPosix.h"
+#include "bus/Sysfs.h"
 
 namespace fs = std::filesystem;
 
 namespace PortList {
 namespace {
-
-std::string sysfsRoot = "/sys";
 
 // The kinds of tty in the list, in list order.
 const char* const kKinds[] = {"ttyUSB", "ttyACM", "ttyS"};
@@ -49,47 +43,6 @@ bool Parse(const std::string& name, int& kind, long& number)
 // ttyS0..ttyS3 are COM1..COM4, which head the list anyway.
 bool FixedFour(int kind, long number) { return kind == kSerial8250 && number < 4; }
 
-// Each attribute is read with care, as the tree may not be the kernel's
-// own: regular files only, opened without waiting (a FIFO would hang a
-// blocking open), and no more than kMaxAttribute bytes of each.
-constexpr std::size_t kMaxAttribute = 4096;
-
-std::string FirstLine(const fs::path& file)
-{
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return "";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return "";
-    char text[kMaxAttribute];
-    ssize_t n = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        n = ::read(fd, text, sizeof text);
-    ::close(fd);
-    std::string line(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-    line.erase(std::min(line.find('\n'), line.size()));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
-    return line;
-}
-
-// A number attribute ("4", "0x3F8"), as the kernel writes them: decimal, or
-// hexadecimal after 0x. Nothing when there is none or it does not parse
-// (a sign, a stray character, more than 64 bits).
-std::optional<std::uint64_t> Number(const fs::path& file)
-{
-    const std::string text = FirstLine(file);
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* first = text.data() + (hex ? 2 : 0);
-    const char* last = text.data() + text.size();
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
-    if (text.empty() || error != std::errc() || end != last)
-        return std::nullopt;
-    return value;
-}
-
 std::string Hex(std::uint64_t value)
 {
     char text[24];
@@ -105,9 +58,9 @@ std::string Hex(std::uint64_t value)
 // attribute that is missing or does not parse counts as none.
 bool HasUart(const fs::path& tty, std::string& about)
 {
-    const auto type = Number(tty / "type");
-    const auto port = Number(tty / "port");
-    const auto memory = Number(tty / "iomem_base");
+    const auto type = Sysfs::Number(tty / "type");
+    const auto port = Sysfs::Number(tty / "port");
+    const auto memory = Sysfs::Number(tty / "iomem_base");
     if (!type || *type == 0)
         return false;
     if (port && *port > 0)
@@ -148,7 +101,7 @@ std::string UsbAbout(const fs::path& tty, std::string& driver)
         driver = Printable(link.filename().string());
     fs::path dir = fs::canonical(tty / "device", ec);
     for (int up = 0; !ec && up < 4 && product.empty() && dir.has_relative_path(); ++up) {
-        product = Printable(FirstLine(dir / "product"));
+        product = Printable(Sysfs::FirstLine(dir / "product"));
         dir = dir.parent_path();
     }
     return product;
@@ -172,19 +125,14 @@ bool Describe(const fs::path& tty, int kind, long number, Port& port)
         port.about = UsbAbout(tty, port.driver);
     }
     port.cts = CtsOf(port.driver);
+    if (const auto ftdi = Posix::FtdiOfTty(tty)) {
+        port.chip = "FTDI " + ftdi->model;
+        port.bitBang = ftdi->syncBitBang;
+    }
     return true;
 }
 
 }  // namespace
-
-namespace Posix {
-
-std::string UseSysfsRoot(const std::string& root)
-{
-    return std::exchange(sysfsRoot, root);
-}
-
-}  // namespace Posix
 
 std::vector<Port> Found()
 {
@@ -195,7 +143,7 @@ std::vector<Port> Found()
     };
     std::vector<Entry> entries;
     std::error_code ec;
-    for (fs::directory_iterator it(fs::path(sysfsRoot) / "class" / "tty", ec), end; !ec && it != end;
+    for (fs::directory_iterator it(Sysfs::Root() / "class" / "tty", ec), end; !ec && it != end;
          it.increment(ec)) {
         int kind = 0;
         long number = 0;

@@ -19,12 +19,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_RELOCATABLE OFF)  # the desktop file and metainfo name /usr
 
 # The directories of the desktop's file system layout belong to it (the
-# filesystem, hicolor-icon-theme and man packages), not to this package.
+# filesystem, hicolor-icon-theme, man, systemd and udev packages), not to
+# this package.
 set(hicolor /usr/${icon_dir})
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/applications /usr/share/metainfo /usr/share/man /usr/share/man/man1
   /usr/share/icons ${hicolor} ${hicolor}/scalable ${hicolor}/scalable/apps
-  /usr/lib/systemd /usr/lib/systemd/system)
+  /usr/lib/systemd /usr/lib/systemd/system /usr/lib/udev /usr/lib/udev/rules.d)
 foreach(size IN LISTS icon_sizes)
   list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${hicolor}/${size}x${size} ${hicolor}/${size}x${size}/apps)
 endforeach()

@@ -6,8 +6,10 @@
 #   .deb  the files it must hold, the icon sizes, Depends from dpkg-shlibdeps,
 #         no .comment sections, lintian, desktop-file-validate,
 #         appstreamcli validate, the options file a conffile, the service
-#         unit verified by systemd-analyze
-#   .rpm  the same files and nothing else of its own, Requires from rpmbuild,
+#         unit verified by systemd-analyze, the udev rule by udev's parser,
+#         libftdi1 in Depends when the programs link it
+#   .rpm  the same files and nothing else of its own, Requires from rpmbuild
+#         (libftdi1's soname too when the programs link it),
 #         the licence marked as such, the options file as configuration,
 #         no .comment sections, rpmlint
 #   .zip  the files it must hold, no debug sections, only system DLLs
@@ -72,11 +74,26 @@ grep -qx "ExecStart=/usr/bin/ds162x-probe .*" "$root/lib/systemd/system/ds162x-l
 grep -qx "EnvironmentFile=-/etc/ds162x/logger.conf" "$root/lib/systemd/system/ds162x-logger@.service" ||
     fail "$deb: the service unit does not read /etc/ds162x/logger.conf"
 
+# The udev rule for the FTDI chips, as udev's parser takes it where it can be
+# run here (77: the text checked, the parser not run).
+rule_status=0
+bash tests/udev_rule.sh --root "$tmp/deb" || rule_status=$?
+((rule_status == 0 || rule_status == 77)) || fail "$deb: the udev rule is refused"
+
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "$deb: Version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libqt6widgets6; do
     [[ $depends == *"$lib ("* ]] || fail "$deb: Depends has no versioned $lib: $depends"
 done
+# libftdi1, for the bit-bang back end, once the programs link it: found by
+# dpkg-shlibdeps as libftdi1-2 (and by rpmbuild as its soname, below).
+if readelf -d "$root/bin/ds162x-probe" | grep -q 'NEEDED.*\[libftdi1\.so\.2\]'; then
+    thermo_links_libftdi=1
+    [[ $depends == *"libftdi1-2 ("* ]] || fail "$deb: Depends has no versioned libftdi1-2: $depends"
+else
+    thermo_links_libftdi=0
+    echo "check-packages: note: ds162x-probe does not link libftdi1 (built without the bit-bang back end)"
+fi
 # Qt's Wayland plugin, for a Wayland desktop without XWayland.
 [[ $(dpkg-deb -f "$deb" Recommends) == qt6-wayland ]] || fail "$deb does not recommend qt6-wayland"
 
@@ -133,6 +150,9 @@ requires=$(rpm -qp --requires "$rpm")
 for lib in 'libc.so.6()(64bit)' 'libstdc++.so.6()(64bit)' 'libQt6Widgets.so.6()(64bit)'; do
     grep -qxF "$lib" <<<"$requires" || fail "$rpm: Requires has no $lib"
 done
+if ((thermo_links_libftdi)); then
+    grep -qxF 'libftdi1.so.2()(64bit)' <<<"$requires" || fail "$rpm: Requires has no libftdi1.so.2()(64bit)"
+fi
 rpm -qpL "$rpm" | grep -qx /usr/share/doc/ds162x-thermometer/copyright || fail "$rpm: the copyright file is not its licence"
 mkdir "$tmp/rpm"
 rpm2cpio "$rpm" | (cd "$tmp/rpm" && cpio -id --quiet) || fail "$rpm does not unpack"

@@ -13,7 +13,7 @@ if [[ $what == test ]]; then
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     wine wine64 xvfb xauth x11-utils xdotool openbox trayer dbus-daemon locales sigrok-cli python3 strace
     weston xwayland
-    systemd
+    systemd udev
     dpkg-dev lintian desktop-file-utils appstream file unzip imagemagick rpm rpm2cpio cpio rpmlint
     mosquitto mosquitto-clients prometheus openssl
   )

@@ -16,5 +16,6 @@ thermo_installed_files=(
     share/doc/ds162x-thermometer/changelog.gz
     share/doc/ds162x-thermometer/docs/adapter.md share/doc/ds162x-thermometer/docs/adapter.svg
     lib/systemd/system/ds162x-logger@.service
+    lib/udev/rules.d/70-ds162x-ftdi.rules
 )
 thermo_installed_config=(ds162x/logger.conf)

@@ -25,8 +25,10 @@ inline const std::string kUsbPorts[] = {"ttyUSB0", "ttyACM0"};
 
 // The kinds of adapter, by what their driver does with CTS: one that reads
 // it on request (FTDI's), one that never reports it (CDC-ACM), and on Linux
-// one that answers from a cached status (CH340's).
-enum class FakeDriver { OnRequest, Never, Cached };
+// one that answers from a cached status (CH340's); and on Linux an FTDI
+// FT232R that the system names by its USB ids, which the bit-bang back end
+// drives (on Windows an FTDI adapter like the first).
+enum class FakeDriver { OnRequest, Never, Cached, BitBang };
 
 class FakePorts {
 public:
@@ -38,8 +40,13 @@ public:
         Publish();
 #else
         const char* names[] = {"ftdi_sio", "cdc_acm", "ch341-uart"};
-        tree_.AddTty(name, "pci0000:00/usb1/1-" + std::to_string(++plugs_) + "/" + name, {},
-                     names[static_cast<int>(driver)]);
+        const std::string usb = "pci0000:00/usb1/1-" + std::to_string(++plugs_);
+        if (driver == FakeDriver::BitBang)
+            tree_.AddUsbSerial(name, usb, 0, "ftdi_sio",
+                               {{"idVendor", "0403"}, {"idProduct", "6001"}, {"bcdDevice", "0600"},
+                                {"busnum", "1"}, {"devnum", std::to_string(plugs_ + 1)}});
+        else
+            tree_.AddTty(name, usb + "/" + name, {}, names[static_cast<int>(driver)]);
 #endif
     }
 

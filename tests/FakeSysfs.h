@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -76,6 +77,24 @@ public:
     // Where a file of the tree is, for a test that makes one of its own
     // kind there (a FIFO, a huge file).
     std::filesystem::path PathOf(const std::string& file) const { return root_ / file; }
+
+    // A USB serial adapter as the kernel lays it out: the USB device
+    // devices/<device> ("usb1/1-2") with the attributes given (idVendor,
+    // idProduct, bcdDevice, busnum, devnum, serial, product), its interface
+    // <device>:1.<interface> with bInterfaceNumber, the serial port under
+    // it served by driver, and the tty under that.
+    void AddUsbSerial(const std::string& name, const std::string& device, int interface,
+                      const std::string& driver, const std::map<std::string, std::string>& usb)
+    {
+        const std::string port = device.substr(device.rfind('/') + 1);
+        const std::string iface = device + "/" + port + ":1." + std::to_string(interface);
+        AddTty(name, iface + "/" + name, {}, driver);
+        char number[8];
+        std::snprintf(number, sizeof number, "%02x", interface);
+        Write("devices/" + iface + "/bInterfaceNumber", number);
+        for (const auto& [file, text] : usb)
+            Write("devices/" + device + "/" + file, text);
+    }
 
     // An 8250-type port: type 0 and no address for a placeholder.
     void AddSerial8250(const std::string& name, const std::string& hardware, int type,

@@ -9,6 +9,14 @@ if(NOT CMAKE_CROSSCOMPILING AND TARGET ds162x-probe)
   set_tests_properties(logger_unit_verify PROPERTIES TIMEOUT 60)
 endif()
 
+# The udev rule for the FTDI chips, by udev's own parser where it can run
+# here (status 77 otherwise: skipped, with the reason).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME udev_rule_check
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/udev_rule.sh ${PROJECT_SOURCE_DIR}/packaging/70-ds162x-ftdi.rules)
+  set_tests_properties(udev_rule_check PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77)
+endif()
+
 # The window demo answers --help and --version under its own name, without
 # a window (no display needed), and refuses any other argument.
 if(NOT CMAKE_CROSSCOMPILING AND TARGET ds162x-thermometer-demo)

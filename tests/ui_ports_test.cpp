@@ -186,6 +186,31 @@ TEST_F(Ports, OpeningTheListFindsNewAdaptersKeepsTheSelectionAndRaisesNoChange)
     EXPECT_EQ(Shown(), "5.000" + kDeg);
 }
 
+#ifndef _WIN32
+// A port that the bit-bang back end drives shows its chip in the list, and
+// is opened by its name; while it is open its tty is gone (the kernel's
+// driver detached), and it stays listed and selected as it was.
+TEST_F(Ports, ABitBangPortShowsItsChipAndIsOpenedByItsName)
+{
+    PlugIn(kUsb2, 5.0, FakeDriver::BitBang);
+    UserOpensTheList();
+    const std::string item = kUsb2 + " (FTDI FT232R, bit-bang)";
+    ASSERT_EQ(Items(), Fixed({kUsb, item}));
+    UserPicks(item);
+    EXPECT_TRUE(Sim::Find(kUsb2)->IsOpen());
+    EXPECT_EQ(Hint(), kUsb2 + " ADDR0 (0x48): waiting for the first reading");
+    TwoTicks();
+    EXPECT_EQ(Shown(), "5.000" + kDeg);
+
+    ports.Unplug(kUsb2);  // the tty only: the chip is still there
+    UserOpensTheList();
+    EXPECT_EQ(Items(), Fixed({kUsb, item}));
+    EXPECT_EQ(Selected(), item);
+    Tick();
+    EXPECT_EQ(Hint(), "read from " + kUsb2 + " at ADDR0 (0x48)");
+}
+#endif
+
 // A port that goes while it is selected stays listed, at its place, and
 // selectable, showing the placeholder; once another is picked, the next
 // opening of the list leaves it out. Plugged in again, it is back.

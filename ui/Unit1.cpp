@@ -1,6 +1,9 @@
 #include "ui/Unit1.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bus/PortList.h"
 #include "sensor/DisplayText.h"
@@ -22,10 +25,29 @@ namespace {
 bool tickRunning = false;  // a tick's bus work was asked for and is not over
 unsigned changes = 0;      // changes of port or address so far
 std::vector<PortList::Port> listedPorts;  // as the port list was last read
+// Each item of the list as shown, and the name of its port.
+std::vector<std::pair<std::string, std::string>> itemPorts;
+
+// What the list shows for a port: its name, and for a port the bit-bang back
+// end drives, the chip too: "ttyUSB0 (FTDI FT232R, bit-bang)".
+std::string ItemOf(const PortList::Port& port)
+{
+    return port.bitBang ? port.name + " (" + PortList::LineWords(port) + ")" : port.name;
+}
+
+// The name of the port whose item is selected.
+std::string SelectedPort()
+{
+    const std::string item = Form1->com_port->Text();
+    for (const auto& [shown, name] : itemPorts)
+        if (shown == item)
+            return name;
+    return item;
+}
 
 BusWork::Selection Selected()
 {
-    const std::string port = Form1->com_port->Text();
+    const std::string port = SelectedPort();
     const auto listed = std::find_if(listedPorts.begin(), listedPorts.end(),
                                      [&](const PortList::Port& p) { return p.name == port; });
     return {port, SensorAddress,
@@ -173,16 +195,23 @@ void RefreshPortList()
 {
     Forms::TComboBox& list = *Form1->com_port;
     const std::string selected = list.Text();
+    const std::string selectedPort = SelectedPort();
     std::vector<std::string> items;
+    std::vector<std::pair<std::string, std::string>> ports;
     // A port whose driver never reports CTS cannot carry the bus: not
     // offered (the probe's --list shows it, with the reason).
     listedPorts = PortList::Listed();
     for (const PortList::Port& port : listedPorts)
-        if (port.cts != PortList::Cts::Never)
-            items.push_back(port.name);
+        if (port.cts != PortList::Cts::Never) {
+            items.push_back(ItemOf(port));
+            ports.emplace_back(items.back(), port.name);
+        }
     auto at = std::find(items.begin(), items.end(), selected);
-    if (at == items.end() && !selected.empty())
+    if (at == items.end() && !selected.empty()) {
         at = items.insert(items.begin() + std::min<std::size_t>(list.ItemIndex(), items.size()), selected);
+        ports.emplace_back(selected, selectedPort);
+    }
+    itemPorts = std::move(ports);
     if (items == list.Items())
         return;
     list.SetItems(items);

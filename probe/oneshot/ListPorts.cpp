@@ -11,11 +11,11 @@ namespace Probe {
 
 namespace {
 
-// The driver and what it does with CTS ("ftdi_sio, CTS read on request"), or
-// "-" when the system names none.
+// The driver and how the port is driven ("ftdi_sio, CTS read on request",
+// "ftdi_sio, FTDI FT232R, bit-bang"), or "-" when the system names no driver.
 std::string DriverColumn(const PortList::Port& p)
 {
-    return p.driver.empty() ? "-" : p.driver + ", " + PortList::CtsWords(p.cts);
+    return p.driver.empty() ? "-" : p.driver + ", " + PortList::LineWords(p);
 }
 
 }  // namespace
