@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "bus/BusTime.h"
+#include "bus/FtdiChoice.h"
 #include "sim/Simulation.h"
 
 namespace Sim {
@@ -154,7 +156,6 @@ struct Chips {
     std::vector<std::unique_ptr<FT232R>> unplugged;  // a context may still reach one
     int nextAddress = 5;
     std::vector<std::string> log;
-    bool keepSerial = false;
 };
 
 Chips& C()
@@ -208,22 +209,23 @@ void ResetFT232R()
     C().plugged.clear();
     C().unplugged.clear();
     C().log.clear();
-    C().keepSerial = false;
     C().nextAddress = 5;
 }
 
 std::vector<std::string>& FT232RCallLog() { return C().log; }
-void KeepSerialLines(bool keep) { C().keepSerial = keep; }
 
 I2C::Chosen ChooseFT232R(const std::string& portName)
 {
-    I2C::Chosen chosen;
-    FT232R* chip = FindFT232R(portName);
-    if (!chip || C().keepSerial)
-        return chosen;
-    chosen.taken = true;
-    chosen.lines = FtdiBitBang::Open(chip->Chip(), FT232RCalls(), chosen.failure);
-    return chosen;
+    return FtdiBitBang::Choose(
+        portName,
+        [](const std::string& name) -> std::optional<PortList::FtdiChip> {
+            const FT232R* chip = FindFT232R(name);
+            return chip ? std::optional(chip->Chip()) : std::nullopt;
+        },
+        FT232RCalls());
 }
 
 }  // namespace Sim
+
+// The simulation's system ports: those with a simulated FT232R.
+I2C::Chosen FtdiBitBang::ChooseSystemPort(const std::string& portName) { return Sim::ChooseFT232R(portName); }

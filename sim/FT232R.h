@@ -122,8 +122,7 @@ std::vector<std::string>& FT232RCallLog();
 const FtdiBitBang::Calls& FT232RCalls();
 
 // The bit-bang back end for a port with a simulated FT232R, unless the
-// port is kept on the serial lines (KeepSerialLines).
+// port is kept on the serial lines (FtdiBitBang::KeepOnSerialLines).
 I2C::Chosen ChooseFT232R(const std::string& portName);
-void KeepSerialLines(bool keep);
 
 }  // namespace Sim
