@@ -4,7 +4,9 @@
 // what a lost or late read and an unplug give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +145,98 @@ TEST_F(BackEnds, ATickGoesOutInChunksTheBuffersTakeEachReadBackBeforeTheNext)
     // Three phases (the start, the status, the temperature) of some 230
     // bytes each, against 674 driver calls on the serial lines.
     EXPECT_EQ(writes, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A chip whose CTS# reads, for the bus check at the open (bytes 0..4), SDA
+// as a bus would give it, and from then on low after an odd byte and high
+// after an even one: every sample tells which byte it came back with.
+struct CountingChip {
+    static inline int taken = 0;
+    static inline std::vector<unsigned char> samples;
+    static bool SdaHighAt(int n) { return n < 5 ? n != 3 : n % 2 == 0; }
+};
+
+int Zero(ftdi_context*) { return 0; }
+const FtdiBitBang::Calls kCounting{
+    [] { return reinterpret_cast<ftdi_context*>(&CountingChip::taken); },
+    [](ftdi_context*) {},
+    [](ftdi_context*, int) { return 0; },
+    [](ftdi_context*) {},
+    [](ftdi_context*, int, int) { return 0; },
+    [](ftdi_context*, int, const char*) { return 0; },
+    Zero,
+    Zero,
+    [](ftdi_context*, int* bits) { return *bits = 0; },
+    [](ftdi_context*, unsigned char, unsigned char) { return 0; },
+    [](ftdi_context*, int) { return 0; },
+    [](ftdi_context*, unsigned char) { return 0; },
+    [](ftdi_context*, const unsigned char*, int size) {
+        for (int i = 0; i < size; ++i, ++CountingChip::taken)
+            CountingChip::samples.push_back(CountingChip::SdaHighAt(CountingChip::taken) ? 0 : FtdiBitBang::kCts);
+        return size;
+    },
+    [](ftdi_context*, unsigned char* data, int size) {
+        const int n = std::min<int>(size, static_cast<int>(CountingChip::samples.size()));
+        std::copy_n(CountingChip::samples.begin(), n, data);
+        CountingChip::samples.erase(CountingChip::samples.begin(), CountingChip::samples.begin() + n);
+        return n;
+    },
+    Zero,
+    Zero,
+    [](ftdi_context*) { return ""; },
+    [] { return std::chrono::microseconds(0); },
+};
+
+// A phase recorded and replayed: each CTS sample is the one that came back
+// with the byte queued for it, not one a byte before or after.
+TEST(BitBangSamples, EachSampleIsTheOneThatCameBackWithItsOwnByte)
+{
+    CountingChip::taken = 0;
+    CountingChip::samples.clear();
+    SerialLines::OpenFailure failure;
+    const std::unique_ptr<I2C::Lines> lines = FtdiBitBang::Open({}, kCounting, failure);
+    ASSERT_NE(lines, nullptr) << failure.reason;
+    // Bytes 5 to 10: SCL low, a sample, SCL high, a sample, a sample, DTR low.
+    bool cts = false;
+    const auto phase = [&](std::vector<int>& read) {
+        read.clear();
+        EXPECT_TRUE(lines->SetRts(false));
+        EXPECT_TRUE(lines->GetCts(cts));
+        read.push_back(cts);
+        EXPECT_TRUE(lines->SetRts(true));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(lines->GetCts(cts));
+            read.push_back(cts);
+        }
+        EXPECT_TRUE(lines->SetDtr(false));
+    };
+    std::vector<int> read;
+    lines->Record();
+    phase(read);
+    EXPECT_EQ(read, (std::vector<int>{1, 1, 1})) << "provisional";
+    lines->Send();
+    phase(read);
+    EXPECT_TRUE(lines->EndReplay());
+    EXPECT_EQ(read, (std::vector<int>{CountingChip::SdaHighAt(6), CountingChip::SdaHighAt(8),
+                                      CountingChip::SdaHighAt(9)}));
+    EXPECT_EQ(read, (std::vector<int>{1, 1, 0}));
+
+    // A replay that does not make the recorded changes, or stops short of
+    // them, is refused.
+    lines->Record();
+    phase(read);
+    lines->Send();
+    EXPECT_FALSE(lines->SetRts(true));
+    EXPECT_FALSE(lines->EndReplay());
+    lines->Record();
+    phase(read);
+    lines->Send();
+    EXPECT_TRUE(lines->SetRts(false));
+    EXPECT_FALSE(lines->EndReplay());
 }
 
 }  // namespace

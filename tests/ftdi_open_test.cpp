@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bus/FtdiBitBang.h"
+#include "bus/FtdiChoice.h"
 #include "bus/I2C.h"
 #include "sensor/Sensor.h"
 #include "sim/FT232R.h"
@@ -158,6 +161,57 @@ TEST_F(FtdiPort, ALostSampleATimeoutOrAnUnplugRefusesTheReadingAndTheNextOneIsEx
         EXPECT_TRUE(ReadsExactly(23.5));
         TearDown();
     }
+}
+
+void SetEnvironment(const char* value)
+{
+#ifdef _WIN32
+    _putenv_s("DS162X_SERIAL_LINES", value ? value : "");  // "" removes it
+#else
+    if (value)
+        setenv("DS162X_SERIAL_LINES", value, 1);
+    else
+        unsetenv("DS162X_SERIAL_LINES");
+#endif
+}
+
+// --serial-lines ("1"), or DS162X_SERIAL_LINES naming the port or "1",
+// leaves an FTDI port on its serial lines; a chip without synchronous
+// bit-bang stays there whatever is said.
+TEST_F(FtdiPort, TheUserKeepsAPortOnTheSerialLines)
+{
+    struct Case {
+        std::optional<std::string> option;
+        const char* environment;
+        bool bitBang;
+    };
+    const Case cases[] = {
+        {std::nullopt, nullptr, true},          {std::string("1"), nullptr, false},
+        {std::nullopt, "1", false},             {std::nullopt, "ttyUSB1,/dev/ttyUSB0", false},
+        {std::nullopt, "ttyUSB1", true},        {std::string(""), "ttyUSB0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.environment ? c.environment : "(unset)") + " / " + c.option.value_or("(none)"));
+        SetUp();
+        SetEnvironment(c.environment);
+        FtdiBitBang::KeepOnSerialLines(c.option);
+        ASSERT_TRUE(I2C::TryOpenPort(kPort));
+        EXPECT_EQ(chip_->Open(), c.bitBang);
+        EXPECT_EQ(chip_->Bus().IsOpen(), !c.bitBang);  // the serial driver's open
+        EXPECT_EQ(I2C::LinesBatch(), c.bitBang);
+        TearDown();
+    }
+    SetEnvironment(nullptr);
+    FtdiBitBang::KeepOnSerialLines(std::nullopt);
+
+    PortList::FtdiChip noBitBang = chip_->Chip();
+    noBitBang.syncBitBang = false;  // an FT230X: no DTR
+    static PortList::FtdiChip found;
+    found = noBitBang;
+    EXPECT_FALSE(FtdiBitBang::Choose(
+                     kPort, [](const std::string&) { return std::optional<PortList::FtdiChip>(found); },
+                     Sim::FT232RCalls())
+                     .taken);
 }
 
 TEST_F(FtdiPort, ReadsCutShortAreReadOnUntilEveryByteIsBack)
