@@ -204,6 +204,7 @@ TEST_F(FtdiPort, TheUserKeepsAPortOnTheSerialLines)
     SetEnvironment(nullptr);
     FtdiBitBang::KeepOnSerialLines(std::nullopt);
 
+    SetUp();
     PortList::FtdiChip noBitBang = chip_->Chip();
     noBitBang.syncBitBang = false;  // an FT230X: no DTR
     static PortList::FtdiChip found;
