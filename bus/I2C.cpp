@@ -20,12 +20,15 @@ SettleWait settleWait = nullptr;
 LineRecorder* recorder = nullptr;
 
 // The port's back end: the serial lines, or what the chooser opened.
-const std::unique_ptr<Lines> serialLines = SerialPortLines();
 std::unique_ptr<Lines> chosenLines;
 Chooser chooser = nullptr;
 bool openChosen = false;  // the last open went to the chooser
 SerialLines::OpenFailure chosenFailure;
-Lines& L() { return chosenLines ? *chosenLines : *serialLines; }
+Lines& L()
+{
+    static const std::unique_ptr<Lines> serialLines = SerialPortLines();  // there for a static initialiser too
+    return chosenLines ? *chosenLines : *serialLines;
+}
 
 // A chosen back end's port has no handle of the serial driver's; this stands
 // for it where callers ask whether a port is open.

@@ -158,10 +158,12 @@ struct Chips {
     std::vector<std::string> log;
 };
 
+// Never destroyed: a port still open at the program's end is closed after
+// every other static is gone.
 Chips& C()
 {
-    static Chips chips;
-    return chips;
+    static Chips* chips = new Chips;
+    return *chips;
 }
 
 }  // namespace
