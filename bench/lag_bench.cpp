@@ -9,17 +9,13 @@
 
 #include <chrono>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/WatchMinute.h"
 #include "bus/I2C.h"
-#include "probe/cli/AdapterOptions.h"
-#include "probe/cli/CommandLine.h"
-#include "probe/logger/Watch.h"
 #include "sensor/CtsLearning.h"
 #include "sim/Simulation.h"
-#include "tests/SimWatchClock.h"
 #include "ui/BusWork.h"
 
 namespace {
@@ -100,32 +96,14 @@ BENCHMARK(TickWithItsWait)->ArgsProduct({{0, 1, 2, 3}, {250, 500, 1000}})->Itera
 // microseconds per call, chips.
 void LoggerMinute(benchmark::State& state)
 {
-    constexpr int kPeriods = 60;
     const int chips = static_cast<int>(state.range(2));
-    int readings = 0;
-    long skipped = 0;
+    Bench::WatchMinute minute;
     for (auto _ : state) {
         Plug(state.range(0), us(state.range(1)), chips);
-        std::vector<std::string> args = {"--watch", "--count", std::to_string(kPeriods)};
-        for (int pins = 0; pins < chips; ++pins)
-            args.insert(args.end(), {"-a", std::to_string(pins)});
-        args.push_back("COM1");
-        std::string error;
-        const auto options = Probe::ParseArguments(args, error);
-        Probe::UseSettle(*options);
-        Testing::SimWatchClock clock;
-        std::ostringstream out, err;
-        Probe::RunWatch(*options, clock, out, err);
-        readings = 0;
-        const std::string rows = out.str();
-        for (std::size_t p = 0; (p = rows.find(",ok\n", p)) != std::string::npos; ++p)
-            ++readings;
-        const std::string summary = err.str();
-        const std::size_t at = summary.find(" skipped\n");
-        skipped = at == std::string::npos ? 0 : std::stol(summary.substr(summary.rfind(", ", at) + 2));
+        minute = Bench::RunWatchMinute("COM1", chips);
     }
-    state.counters["readings_ok_pct"] = 100.0 * readings / (kPeriods * chips);
-    state.counters["slots_skipped"] = static_cast<double>(skipped);
+    state.counters["readings_ok_pct"] = 100.0 * minute.readingsOk / (Bench::WatchMinute::kPeriods * chips);
+    state.counters["slots_skipped"] = static_cast<double>(minute.slotsSkipped);
 }
 BENCHMARK(LoggerMinute)->ArgsProduct({{0, 2}, {250, 500, 1000}, {1, 2, 3, 4}})->Iterations(1);
 

@@ -1,5 +1,9 @@
 #include "bus/I2C.h"
 
+#include <memory>
+
+#include "bus/Lines.h"
+
 namespace I2C {
 
 SerialLines::Handle PortHandle = SerialLines::kInvalidHandle;
@@ -15,6 +19,21 @@ std::chrono::microseconds settle{0};
 SettleWait settleWait = nullptr;
 LineRecorder* recorder = nullptr;
 
+// The port's back end: the serial lines, or what the chooser opened.
+std::unique_ptr<Lines> chosenLines;
+Chooser chooser = nullptr;
+bool openChosen = false;  // the last open went to the chooser
+SerialLines::OpenFailure chosenFailure;
+Lines& L()
+{
+    static const std::unique_ptr<Lines> serialLines = SerialPortLines();  // there for a static initialiser too
+    return chosenLines ? *chosenLines : *serialLines;
+}
+
+// A chosen back end's port has no handle of the serial driver's; this stands
+// for it where callers ask whether a port is open.
+constexpr SerialLines::Handle kChosenHandle = 0x7FFF0000;
+
 // Levels as last driven, for the recorder only; before the first open
 // drives them, those of an idle bus, to which the open raises them.
 bool rtsDriven = true;
@@ -25,7 +44,7 @@ void Note(DriverCall call, bool ok, int cts = -1)
     ++driverCalls;
     if (!ok) {
         driverFault = true;
-        deviceGone = deviceGone || (call != DriverCall::Open && SerialLines::LastCallGone());
+        deviceGone = deviceGone || (call != DriverCall::Open && L().LastCallGone());
     }
     if (recorder)
         recorder->AfterDriverCall({call, ok, rtsDriven, dtrDriven, cts});
@@ -34,13 +53,13 @@ void Note(DriverCall call, bool ok, int cts = -1)
 void DriveRts(bool asserted)
 {
     rtsDriven = asserted;
-    Note(DriverCall::SetRts, SerialLines::SetRts(PortHandle, asserted));
+    Note(DriverCall::SetRts, L().SetRts(asserted));
 }
 
 void DriveDtr(bool asserted)
 {
     dtrDriven = asserted;
-    Note(DriverCall::SetDtr, SerialLines::SetDtr(PortHandle, asserted));
+    Note(DriverCall::SetDtr, L().SetDtr(asserted));
 }
 
 }  // namespace
@@ -49,7 +68,14 @@ void DriveDtr(bool asserted)
 
 bool TryOpenPort(const std::string& name)
 {
-    PortHandle = SerialLines::Open(name);
+    Chosen chosen = chooser ? chooser(name) : Chosen{};
+    openChosen = chosen.taken;
+    chosenFailure = chosen.failure;
+    chosenLines = std::move(chosen.lines);
+    if (openChosen)
+        PortHandle = chosenLines ? kChosenHandle : SerialLines::kInvalidHandle;
+    else
+        PortHandle = SerialLines::Open(name);
     const bool opened = PortHandle != SerialLines::kInvalidHandle;
     Note(DriverCall::Open, opened);
     if (opened) {
@@ -69,13 +95,14 @@ void OpenPort(const std::string& name)
 
 void ClosePort()
 {
-    Note(DriverCall::Close, SerialLines::Close(PortHandle));
+    Note(DriverCall::Close, L().Close());
 }
 
 void DropPort()
 {
     ClosePort();
     PortHandle = SerialLines::kInvalidHandle;
+    chosenLines.reset();
 }
 
 // ---- line operations -----------------------------------------------------
@@ -96,7 +123,7 @@ void SclLow() { DriveRts(false); BusDelay(); }
 int SdaRead()
 {
     bool cts = true;  // unreadable status reads as a released line
-    const bool ok = SerialLines::GetCts(PortHandle, cts);
+    const bool ok = L().GetCts(cts);
     const int bit = (!ok || cts) ? 1 : 0;
     Note(DriverCall::GetCts, ok, bit);
     ++answers.samples;
@@ -145,7 +172,7 @@ int ReadBit()
     SdaRelease();  // let the slave drive SDA
     SclLow();
     SclHigh();
-    if (settle.count() > 0 && settleWait)
+    if (settle.count() > 0 && settleWait && !L().Batches())  // a chip sampling its own pins needs none
         settleWait(settle);  // a cached CTS catches up with the chip's bit
     const int bit = SdaRead();  // sampled while SCL is high
     SclLow();
@@ -204,5 +231,51 @@ void SetSettle(std::chrono::microseconds wait, SettleWait waiter)
 }
 
 void SetLineRecorder(LineRecorder* r) { recorder = r; }
+
+// ---- back ends -------------------------------------------------------------
+
+void SetChooser(Chooser c) { chooser = c; }
+bool LinesBatch() { return L().Batches(); }
+
+const SerialLines::OpenFailure* ChosenOpenFailure() { return openChosen ? &chosenFailure : nullptr; }
+
+namespace {
+
+// What a phase's recording run must leave as it found: it is no part of
+// what the bus did.
+struct Kept {
+    Answers answers;
+    bool driverFault, deviceGone, rts, dtr;
+    std::uint64_t driverCalls;
+    LineRecorder* recorder;
+};
+Kept kept;
+
+}  // namespace
+
+void RecordPhase()
+{
+    kept = {answers, driverFault, deviceGone, rtsDriven, dtrDriven, driverCalls, recorder};
+    recorder = nullptr;
+    L().Record();
+}
+
+void SendPhase()
+{
+    answers = kept.answers;
+    driverFault = kept.driverFault;
+    deviceGone = kept.deviceGone;
+    rtsDriven = kept.rts;
+    dtrDriven = kept.dtr;
+    driverCalls = kept.driverCalls;
+    recorder = kept.recorder;
+    L().Send();
+}
+
+void EndPhase()
+{
+    if (!L().EndReplay())
+        driverFault = true;  // the samples were not those of this phase
+}
 
 }  // namespace I2C

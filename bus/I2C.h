@@ -111,6 +111,39 @@ void ClearAnswers();
 // of the reading it describes (a measurement of the adapter after it).
 void RestoreAnswers(const Answers& kept);
 
+// ---- phases -------------------------------------------------------------
+
+// Runs one phase of a transaction: bus operations whose line changes do not
+// depend on what they read (up to a stop, before the next step looks at the
+// answers). The serial lines run it once. A back end that batches
+// (Lines::Batches, the bit-bang chips) runs it once recording, with no line
+// traffic and nothing counted, sends the batch, and runs it again on the
+// samples that came back: phase must set everything it computes anew on
+// each run. A replay that does not make the changes recorded counts as a
+// failed driver call.
+bool LinesBatch();
+void RecordPhase();
+void SendPhase();
+void EndPhase();
+template <class F>
+void Phase(F&& phase)
+{
+    if (!LinesBatch()) {
+        phase();
+        return;
+    }
+    RecordPhase();
+    phase();
+    SendPhase();
+    phase();
+    EndPhase();
+}
+
+// Why the last open failed, from the back end that tried it; the chosen
+// back end's account alone, null when the serial lines tried it.
+SerialLines::OpenFailure LastOpenFailure();
+const SerialLines::OpenFailure* ChosenOpenFailure();
+
 // ---- settle wait ---------------------------------------------------------
 
 // A wait in ReadBit after SCL rises and before CTS is sampled, for adapters

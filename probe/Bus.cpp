@@ -32,7 +32,7 @@ bool OpenPort(const std::string& port, std::ostream& err)
         LearnPort(port);
         return true;
     }
-    const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
+    const SerialLines::OpenFailure failure = I2C::LastOpenFailure();
     err << "ds162x-probe: cannot open " << Diagnosis::OpenFailed(port);
     if (failure.fault != SerialLines::OpenFault::Other)
         err << " [" << failure.reason << "]";  // the system's own words

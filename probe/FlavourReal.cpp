@@ -3,6 +3,8 @@
 #include <thread>
 
 #include "bus/BusTime.h"
+#include "bus/FtdiChoice.h"
+#include "bus/I2C.h"
 #include "probe/Flavour.h"
 #include "probe/files/PortTrace.h"
 #include "probe/logger/Clock.h"
@@ -11,7 +13,9 @@ namespace Probe {
 
 const char* ProgramName() { return "ds162x-probe"; }
 
-void SetUpPorts() {}
+// A port with an FTDI chip that has synchronous bit-bang goes to the
+// bit-bang back end (where the build has it), every other to the serial lines.
+void SetUpPorts() { I2C::SetChooser(FtdiBitBang::ChooseSystemPort); }
 
 const char* PortsNote() { return ""; }
 

@@ -2,7 +2,9 @@
 // DS1624 at ADDR1; COM2 a DS1621 at ADDR0 behind a USB-serial adapter whose
 // driver answers from a modem status the device reports every 4 ms, seen
 // 1 ms after it was sent (as a CH340's on ch341: --check tells, the probe
-// learns it at the open and waits for it); COM3 and COM4 have no adapter.
+// learns it at the open and waits for it); COM3 and COM4 have no adapter;
+// on Linux COM9 a DS1621 at ADDR0 behind an FTDI FT232R, which the bit-bang
+// back end drives (sim/FT232R.h).
 // The simulated clock stands still but for the probe's own waits, so a run
 // takes no real time.
 // A --watch session is the window's demo instead: the clock follows real
@@ -17,6 +19,9 @@
 #include "probe/Flavour.h"
 #include "probe/files/Vcd.h"
 #include "probe/logger/Clock.h"
+#include "bus/FtdiChoice.h"
+#include "bus/I2C.h"
+#include "sim/FT232R.h"
 #include "sim/Room.h"
 #include "sim/Simulation.h"
 
@@ -33,7 +38,12 @@ std::vector<PortList::Port> SimulatedPorts()
             {"COM2", device, "a DS1621 at ADDR0, behind an adapter whose CTS status comes every 4 ms", "simulated",
              Cts::Cached},
             {"COM3", device, "no adapter", "", Cts::Unknown},
-            {"COM4", device, "no adapter", "", Cts::Unknown}};
+            {"COM4", device, "no adapter", "", Cts::Unknown},
+#ifndef _WIN32
+            {"COM9", device, "a DS1621 at ADDR0, behind an FTDI FT232R read in bit-bang mode", "simulated FT232R",
+             Cts::OnRequest},
+#endif
+    };
 }
 
 }  // namespace
@@ -53,13 +63,26 @@ void SetUpPorts()
     com2.SetCallLatency(std::chrono::microseconds(200));
     com2.SetCtsCached(std::chrono::milliseconds(4), std::chrono::milliseconds(1));
     com2.AddDS1621(0).SetTemperature(19.5);
+#ifndef _WIN32
+    // An FTDI FT232R, driven in synchronous bit-bang mode: a USB transfer
+    // of 1 ms for each chunk of a phase, not a round trip per line change.
+    Sim::ResetFT232R();
+    Sim::FT232R& com9 = Sim::AttachFT232R("COM9");
+    com9.SetTransferCost(std::chrono::milliseconds(1));
+    com9.Bus().AddDS1621(0).SetTemperature(20.5);
+    I2C::SetChooser(FtdiBitBang::ChooseSystemPort);  // the simulated FT232Rs
+#endif
 }
 
 const char* PortsNote()
 {
     return "(simulated: COM1 has a DS1621 at ADDR0 and a DS1624\n"
            "at ADDR1; COM2 a DS1621 at ADDR0 behind an adapter\n"
-           "that reports CTS late; COM3 and COM4 have none)";
+           "that reports CTS late; COM3 and COM4 have none"
+#ifndef _WIN32
+           ";\nCOM9 a DS1621 at ADDR0 behind an FTDI FT232R, read\nin bit-bang mode"
+#endif
+           ")";
 }
 
 void WaitForConversion() { Sim::Clock::Advance(std::chrono::seconds(1)); }

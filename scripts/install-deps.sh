@@ -6,7 +6,7 @@ set -euo pipefail
 
 what=${1:-test}
 
-packages=(cmake make g++ pkg-config libcli11-dev qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev fonts-dejavu-core librsvg2-bin libmosquitto-dev)
+packages=(cmake make g++ pkg-config libcli11-dev qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev fonts-dejavu-core librsvg2-bin libmosquitto-dev libftdi1-dev)
 if [[ $what == test ]]; then
   packages+=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -121,6 +121,14 @@ void Learn(PortList::Cts listed)
     state.listed = listed;
     state.goodAt = 0;
     SetWait(Microseconds{0});  // the check samples on its own time
+    if (I2C::LinesBatch()) {
+        // A bit-bang chip samples its own pins, with no driver between: no
+        // lag to learn, and its open has checked that CTS follows DTR.
+        state.measured = {};
+        state.measured.verdict = Verdict::AtOnce;
+        state.shown = true;
+        return;
+    }
     state.measured = AdapterCheck::Run({BusTime::Now, BusTime::Wait}, PlanFor(listed));
     const Verdict v = state.measured.verdict;
     state.shown = v == Verdict::AtOnce || v == Verdict::Late;

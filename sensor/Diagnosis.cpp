@@ -48,7 +48,7 @@ std::string AddressLabel(std::uint8_t index)
 
 std::string OpenFailed(const std::string& name)
 {
-    const SerialLines::OpenFailure failure = SerialLines::LastOpenFailure();
+    const SerialLines::OpenFailure failure = I2C::LastOpenFailure();
     std::string why;
     switch (failure.fault) {
     case SerialLines::OpenFault::NoSuchPort: why = "no such device (unplugged?)"; break;

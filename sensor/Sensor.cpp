@@ -38,22 +38,27 @@ void StartConversion(std::uint8_t index)
     // here on refuses it, since the chip may never have seen the start.
     I2C::ClearDriverFault();
 
-    I2C::I2CStop();  // whatever the bus was doing, end it
+    // One phase: nothing in it looks at what the chip answers.
+    I2C::Phase([w] {
+        I2C::I2CStop();  // whatever the bus was doing, end it
 
-    I2C::I2CStart();
-    I2C::WriteByte(w);
-    I2C::WriteByte(kAccessConfig);
-    I2C::WriteByte(kOneShotConfig);
-    I2C::I2CStop();
+        I2C::I2CStart();
+        I2C::WriteByte(w);
+        I2C::WriteByte(kAccessConfig);
+        I2C::WriteByte(kOneShotConfig);
+        I2C::I2CStop();
 
-    StartConvertCommand(w);
+        StartConvertCommand(w);
+    });
 }
 
 void StartConvert(std::uint8_t index)
 {
     I2C::ClearDriverFault();  // as StartConversion: the reading covers its start
-    I2C::I2CStop();
-    StartConvertCommand(WriteAddress(index));
+    I2C::Phase([index] {
+        I2C::I2CStop();
+        StartConvertCommand(WriteAddress(index));
+    });
 }
 
 bool ReadTemperature(std::uint8_t index, double& temperature)
@@ -61,32 +66,40 @@ bool ReadTemperature(std::uint8_t index, double& temperature)
     const std::uint8_t w = WriteAddress(index);
     const std::uint8_t r = ReadAddress(index);
     bool ok = true;
+    std::uint8_t config = 0, msb = 0, lsb = 0;
 
     I2C::ClearAnswers();
 
     // Status: is the conversion done? Each phase runs to its stop whatever
-    // the acknowledges say, so the bus is always left idle.
-    I2C::I2CStart();
-    if (I2C::WriteByte(w)) ok = false;
-    if (I2C::WriteByte(kAccessConfig)) ok = false;
-    I2C::I2CStart();
-    if (I2C::WriteByte(r)) ok = false;
-    const std::uint8_t config = I2C::ReadByte(false);
-    if (!(config & kConfigDone)) ok = false;
-    I2C::I2CStop();
+    // the acknowledges say, so the bus is always left idle. A phase may run
+    // twice (I2C::Phase): what it finds is set anew each time.
+    I2C::Phase([&] {
+        ok = true;
+        I2C::I2CStart();
+        if (I2C::WriteByte(w)) ok = false;
+        if (I2C::WriteByte(kAccessConfig)) ok = false;
+        I2C::I2CStart();
+        if (I2C::WriteByte(r)) ok = false;
+        config = I2C::ReadByte(false);
+        if (!(config & kConfigDone)) ok = false;
+        I2C::I2CStop();
+    });
 
     if (!ok)
-        return false;
+        return false;  // the one step that depends on what was read
 
     // Temperature: two bytes, most significant first.
-    I2C::I2CStart();
-    if (I2C::WriteByte(w)) ok = false;
-    if (I2C::WriteByte(kReadTemperature)) ok = false;
-    I2C::I2CStart();
-    if (I2C::WriteByte(r)) ok = false;
-    const std::uint8_t msb = I2C::ReadByte(true);
-    const std::uint8_t lsb = I2C::ReadByte(false);
-    I2C::I2CStop();
+    I2C::Phase([&] {
+        ok = true;
+        I2C::I2CStart();
+        if (I2C::WriteByte(w)) ok = false;
+        if (I2C::WriteByte(kReadTemperature)) ok = false;
+        I2C::I2CStart();
+        if (I2C::WriteByte(r)) ok = false;
+        msb = I2C::ReadByte(true);
+        lsb = I2C::ReadByte(false);
+        I2C::I2CStop();
+    });
 
     temperature = TemperatureFromBytes(msb, lsb);
 

@@ -158,6 +158,15 @@ void Adapter::DriveLine(bool& line, bool asserted)
     Settle();
 }
 
+void Adapter::DrivePins(bool rts, bool dtr)
+{
+    const Call call = rts != rts_ ? Call::SetRts : Call::SetDtr;
+    ++calls_;
+    DriveLine(rts_, rts);
+    DriveLine(dtr_, dtr);
+    EndCall(call, true);
+}
+
 bool Adapter::DriverOpen(std::string& why)
 {
     const bool through = BeginCall();

@@ -142,6 +142,13 @@ public:
 
     BusMonitor& Monitor() { return monitor_; }
 
+    // ---- the pins, for a chip that drives them itself --------------------
+
+    // One output state of a bit-bang chip (FT232R): RTS, then DTR, set as
+    // given, each change shown to the chips and the monitor and recorded as
+    // one more call, at no call time (the chip's own clock paces it).
+    void DrivePins(bool rts, bool dtr);
+
     // ---- the driver's side (SerialLines on this adapter) -----------------
 
     // On failure, why says so in words (as a system's error text would).

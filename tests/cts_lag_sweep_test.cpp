@@ -7,7 +7,7 @@
 // is learnt (at the open) every reading is good.
 //
 // The space is sampled, not crossed whole: each row of the table (a driver
-// model, a cost per call, a program: 59 x 3 x 3) reads kReadings values of
+// model, a cost per call, a program: 60 x 3 x 3) reads kReadings values of
 // one chip, the rows taking turns with a DS1621 and a DS1624, and each row
 // takes the next values of its chip's list after the row before, so that
 // the rows together read every half degree a DS1621 gives several times
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/FtdiChoice.h"
 #include "bus/I2C.h"
 #include "probe/Bus.h"
 #include "probe/cli/AdapterOptions.h"
@@ -32,6 +33,7 @@
 #include "probe/oneshot/OneShot.h"
 #include "sensor/CtsLearning.h"
 #include "sensor/DisplayText.h"
+#include "sim/FT232R.h"
 #include "sim/Simulation.h"
 #include "tests/SimWatchClock.h"
 #include "ui/BusWork.h"
@@ -55,11 +57,12 @@ struct Model {
     std::string name;
     std::function<void(Sim::Adapter&)> apply;
     PortList::Cts listed;
+    bool bitBang = false;  // an FTDI FT232R driven in bit-bang mode: its cost is a USB transfer's
 };
 
-// CTS at once; lagging 0.25 to 10 ms in steps of 0.25 ms; and a status
-// cached from the device's reports every 0.5 to 16 ms, seen 0.5 to 4 ms
-// after each report.
+// CTS at once; lagging 0.25 to 10 ms in steps of 0.25 ms; a status cached
+// from the device's reports every 0.5 to 16 ms, seen 0.5 to 4 ms after each
+// report; and an FTDI chip in bit-bang mode, which samples its own pins.
 std::vector<Model> Models()
 {
     const PortList::Cts kinds[] = {PortList::Cts::OnRequest, PortList::Cts::Unknown, PortList::Cts::Cached};
@@ -75,6 +78,7 @@ std::vector<Model> Models()
         for (const int late : {500, 1000, 4000})
             add("cached every " + std::to_string(period) + " us, seen " + std::to_string(late) + " us late",
                 [period, late](Sim::Adapter& a) { a.SetCtsCached(us(period), us(late)); });
+    models.push_back({"FT232R in bit-bang mode", [](Sim::Adapter&) {}, PortList::Cts::OnRequest, true});
     return models;
 }
 
@@ -221,13 +225,18 @@ TEST(CtsLag, NeverAWrongNumberAndRightOnceLearnt)
 {
     const std::vector<double> ds1621 = Ds1621Values(), ds1624 = Ds1624Values();
     int row = 0, good = 0, refused = 0;
+    I2C::SetChooser(FtdiBitBang::ChooseSystemPort);  // as the programs do: the FT232R's port to bit-bang
     for (const Model& m : Models())
         for (const us cost : kCosts)
             for (const Program program : {Program::Window, Program::Probe, Program::Logger}) {
                 Sim::Reset();
+                Sim::ResetFT232R();
                 CtsLearning::LearnEachOpen();
-                Sim::Adapter& adapter = Sim::Attach(kPort);
-                adapter.SetCallLatency(cost);
+                Sim::Adapter& adapter = m.bitBang ? Sim::AttachFT232R(kPort).Bus() : Sim::Attach(kPort);
+                if (m.bitBang)
+                    Sim::FindFT232R(kPort)->SetTransferCost(cost);
+                else
+                    adapter.SetCallLatency(cost);
                 const bool is1624 = row % 2 == 1;
                 const std::uint8_t address = is1624 ? 1 : 0;
                 if (is1624)
@@ -246,6 +255,9 @@ TEST(CtsLag, NeverAWrongNumberAndRightOnceLearnt)
                 const std::string where = m.name + ", " + std::to_string(cost.count()) + " us a call, " +
                                           NameOf(program) + (is1624 ? ", DS1624" : ", DS1621");
                 ASSERT_EQ(o.valid.size(), values.size()) << where;
+                if (m.bitBang) {
+                    EXPECT_GT(Sim::FindFT232R(kPort)->Transfers(), 0u) << where << ": not read in bit-bang mode";
+                }
                 for (std::size_t i = 0; i < values.size(); ++i) {
                     if (o.valid[i]) {
                         ++good;
@@ -263,6 +275,8 @@ TEST(CtsLag, NeverAWrongNumberAndRightOnceLearnt)
                         << where << ": " << why;
                 ++row;
             }
+    I2C::SetChooser(nullptr);
+    Sim::ResetFT232R();
     EXPECT_GT(good, 0);
     std::printf("%d rows, %d readings given as good, %d refused\n", row, good, refused);
 }

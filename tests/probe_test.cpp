@@ -119,16 +119,28 @@ TEST(Probe, TheDemoNamesItselfAndListsItsSimulatedPorts)
 
     const auto list = RunProbe({"--list"});
     EXPECT_EQ(list.status, 0);
+    const std::string ftdi =
+#ifndef _WIN32
+        "COM9  (simulated)  simulated FT232R, CTS read on request  a DS1621 at ADDR0, behind an FTDI FT232R "
+        "read in bit-bang mode\n";
+#else
+        "";
+#endif
     EXPECT_EQ(list.out,
               "COM1  (simulated)  simulated, CTS read on request         a DS1621 at ADDR0 and a DS1624 at ADDR1\n"
               "COM2  (simulated)  simulated, CTS reported late (cached)  a DS1621 at ADDR0, behind an adapter "
               "whose CTS status comes every 4 ms\n"
               "COM3  (simulated)  -                                      no adapter\n"
-              "COM4  (simulated)  -                                      no adapter\n");
+              "COM4  (simulated)  -                                      no adapter\n" +
+                  ftdi);
     EXPECT_EQ(RunProbe({"-l"}).out, list.out);
     // What it lists is what it reads.
     EXPECT_EQ(RunProbe({"-a", "1", "COM1"}).out, "COM1 ADDR1 (0x49): 21.563°C\n");
     EXPECT_EQ(RunProbe({"--settle", "7", "-a", "0", "COM2"}).out, "COM2 ADDR0 (0x48): 19.500°C\n");
+#ifndef _WIN32
+    EXPECT_EQ(RunProbe({"-a", "0", "COM9"}).out, "COM9 ADDR0 (0x48): 20.500°C\n");
+    EXPECT_EQ(RunProbe({"--serial-lines", "-a", "0", "COM9"}).out, "COM9 ADDR0 (0x48): 20.500°C\n");
+#endif
 }
 
 // Outside text in a message: control characters (C0, DEL, C1) and bytes

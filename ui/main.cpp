@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include "bus/FtdiChoice.h"
+#include "bus/I2C.h"
 #include "ui/Unit1.h"
 
 #ifndef THERMO_PROGRAM
@@ -23,7 +25,9 @@ const char* const kUsage =
     "modem-control lines carry an I2C bus.\n"
 #endif
     "Pick the port and the chip's address in the window; it takes no other\n"
-    "arguments, reads no settings and writes no files. See " THERMO_PROGRAM "(1).\n";
+    "arguments and writes no files. An FTDI adapter is driven in bit-bang mode\n"
+    "unless DS162X_SERIAL_LINES names its port (or is 1: every port) in the\n"
+    "environment. See " THERMO_PROGRAM "(1).\n";
 
 // The answer to the command line before any window: its exit status, or -1
 // when there is none to give and the window is to open.
@@ -50,6 +54,7 @@ int main(int argc, char** argv)
 {
     if (const int status = Answer(argc, argv); status >= 0)
         return status;
+    I2C::SetChooser(FtdiBitBang::ChooseSystemPort);  // FTDI chips to the bit-bang back end
     Forms::Application->Initialize();
     Forms::Application->SetTitle("DS1621/1624");
     Forms::Application->CreateForm(Form1);

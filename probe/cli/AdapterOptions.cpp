@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bus/FtdiChoice.h"
 #include "sensor/CtsLearning.h"
 
 namespace Probe {
@@ -38,6 +39,10 @@ void AddAdapterOptions(CLI::App& app, Options& o)
            "wait MS milliseconds (0..1000) after each rise of\nSCL before CTS is read, for adapters that report\n"
            "CTS late (--check says how long); without it, the\nwait is learnt at the open")
         ->type_name("MS")->check(CLI::Validator(SettleError, ""))->group(kGroup);
+    app.add_flag("--serial-lines", o.serialLines,
+                 "drive an FTDI adapter on its serial lines, as any\nother, not in bit-bang mode (as does\n"
+                 "DS162X_SERIAL_LINES=1 in the environment)")
+        ->group(kGroup);
 }
 
 bool CheckAdapterOptions(const Options& o, std::string& error)
@@ -51,6 +56,7 @@ bool CheckAdapterOptions(const Options& o, std::string& error)
 
 void UseSettle(const Options& o)
 {
+    FtdiBitBang::KeepOnSerialLines(o.serialLines ? std::optional<std::string>("1") : std::nullopt);
     if (o.settle)
         CtsLearning::Fix(*o.settle);
     else

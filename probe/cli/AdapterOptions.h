@@ -20,7 +20,8 @@ void AddAdapterOptions(CLI::App& app, Options& o);
 bool CheckAdapterOptions(const Options& o, std::string& error);
 
 // Before the bus work: an explicit --settle sets the wait (CtsLearning::Fix);
-// without one, every port is learnt at its open.
+// without one, every port is learnt at its open. --serial-lines keeps FTDI
+// chips on the serial lines.
 void UseSettle(const Options& o);
 
 }  // namespace Probe

@@ -37,6 +37,7 @@ struct Options {
     bool check = false;                   // --check: the adapter's self-test first
     // --settle: the wait before each CTS sample; none given: learnt at the open
     std::optional<std::chrono::milliseconds> settle;
+    bool serialLines = false;             // --serial-lines: FTDI chips on their serial lines too
     std::vector<std::uint8_t> addresses;  // ascending, each once; empty: all eight
     std::string vcdPath;                  // empty: no trace
     bool list = false;

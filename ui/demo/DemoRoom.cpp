@@ -7,7 +7,9 @@
 // DS1624 at ADDR0 behind a CH340 whose ch341 driver answers from the modem
 // status the device reports every 4 ms, seen 1 ms after it was sent (its
 // CTS lags: the window learns it at the open and waits for it); COM2..COM4
-// have nothing plugged in.
+// have nothing plugged in; on Linux an FTDI FT232R (ttyUSB2) with a DS1621
+// at ADDR0, which the bit-bang back end drives: a tick in a few USB
+// transfers of 1 ms (sim/FT232R.h).
 // The port list shows these simulated ports, not the machine's. Set up by a
 // static initialiser, so it is there before the main routine opens COM1;
 // the simulated time follows the real one, as the chips' conversions do on
@@ -17,6 +19,7 @@
 
 #include "bus/PortList.h"
 #include "bus/SerialLines.h"
+#include "sim/FT232R.h"
 #include "sim/Room.h"
 #include "sim/Simulation.h"
 
@@ -30,6 +33,7 @@ constexpr char kLateDriver[] = "simulated CH340";
 constexpr char kUsbPort[] = "ttyUSB0";
 constexpr char kLatePort[] = "ttyUSB1";
 constexpr char kLateDriver[] = "ch341-uart";
+constexpr char kFtdiPort[] = "ttyUSB2";
 #endif
 
 std::vector<PortList::Port> DemoPorts()
@@ -39,7 +43,12 @@ std::vector<PortList::Port> DemoPorts()
             {kUsbPort, SerialLines::DeviceOf(kUsbPort), "simulated USB-serial adapter", "simulated",
              Cts::OnRequest},
             {kLatePort, SerialLines::DeviceOf(kLatePort), "simulated USB-serial adapter (CH340)", kLateDriver,
-             Cts::Cached}};
+             Cts::Cached},
+#ifndef _WIN32
+            {kFtdiPort, SerialLines::DeviceOf(kFtdiPort), "simulated FTDI FT232R, bit-bang", "simulated FT232R",
+             Cts::OnRequest},
+#endif
+    };
 }
 
 struct DemoRoom {
@@ -59,6 +68,13 @@ struct DemoRoom {
         late.SetCallLatency(std::chrono::microseconds(250));
         late.SetCtsCached(std::chrono::milliseconds(4), std::chrono::milliseconds(1));
         late.AddDS1624(0).SetTemperatureSource([](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, -1.5); });
+#ifndef _WIN32
+        Sim::ResetFT232R();
+        Sim::FT232R& ftdi = Sim::AttachFT232R(kFtdiPort);
+        ftdi.SetTransferCost(std::chrono::milliseconds(1));
+        ftdi.Bus().AddDS1621(0).SetTemperatureSource(
+            [](std::chrono::milliseconds t) { return Sim::RoomTemperature(t, 0.5); });
+#endif
         PortList::UseFinder(DemoPorts);
         Sim::Clock::FollowRealTime(true);
     }
