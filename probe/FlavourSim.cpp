@@ -40,8 +40,8 @@ std::vector<PortList::Port> SimulatedPorts()
             {"COM3", device, "no adapter", "", Cts::Unknown},
             {"COM4", device, "no adapter", "", Cts::Unknown},
 #ifndef _WIN32
-            {"COM9", device, "a DS1621 at ADDR0, behind an FTDI FT232R read in bit-bang mode", "simulated FT232R",
-             Cts::OnRequest},
+            {"COM9", device, "a DS1621 at ADDR0, behind an FTDI FT232R read in bit-bang mode", "simulated",
+             Cts::OnRequest, "FTDI FT232R", true},
 #endif
     };
 }

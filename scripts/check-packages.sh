@@ -7,9 +7,9 @@
 #         no .comment sections, lintian, desktop-file-validate,
 #         appstreamcli validate, the options file a conffile, the service
 #         unit verified by systemd-analyze, the udev rule by udev's parser,
-#         libftdi1 in Depends when the programs link it
+#         libftdi1 in Depends (the programs link it)
 #   .rpm  the same files and nothing else of its own, Requires from rpmbuild
-#         (libftdi1's soname too when the programs link it),
+#         (libftdi1's soname too),
 #         the licence marked as such, the options file as configuration,
 #         no .comment sections, rpmlint
 #   .zip  the files it must hold, no debug sections, only system DLLs
@@ -85,15 +85,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libqt6widgets6; do
     [[ $depends == *"$lib ("* ]] || fail "$deb: Depends has no versioned $lib: $depends"
 done
-# libftdi1, for the bit-bang back end, once the programs link it: found by
-# dpkg-shlibdeps as libftdi1-2 (and by rpmbuild as its soname, below).
-if readelf -d "$root/bin/ds162x-probe" | grep -q 'NEEDED.*\[libftdi1\.so\.2\]'; then
-    thermo_links_libftdi=1
-    [[ $depends == *"libftdi1-2 ("* ]] || fail "$deb: Depends has no versioned libftdi1-2: $depends"
-else
-    thermo_links_libftdi=0
-    echo "check-packages: note: ds162x-probe does not link libftdi1 (built without the bit-bang back end)"
-fi
+# libftdi1, for the bit-bang back end: the packages are built with it (the
+# build installs libftdi1-dev), found by dpkg-shlibdeps as libftdi1-2 (and by
+# rpmbuild as its soname, below).
+thermo_links_libftdi=1
+readelf -d "$root/bin/ds162x-probe" | grep -q 'NEEDED.*\[libftdi1\.so\.2\]' ||
+    fail "$root/bin/ds162x-probe does not link libftdi1: a package without the bit-bang back end"
+[[ $depends == *"libftdi1-2 ("* ]] || fail "$deb: Depends has no versioned libftdi1-2: $depends"
 # Qt's Wayland plugin, for a Wayland desktop without XWayland.
 [[ $(dpkg-deb -f "$deb" Recommends) == qt6-wayland ]] || fail "$deb does not recommend qt6-wayland"
 

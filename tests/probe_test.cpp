@@ -121,7 +121,7 @@ TEST(Probe, TheDemoNamesItselfAndListsItsSimulatedPorts)
     EXPECT_EQ(list.status, 0);
     const std::string ftdi =
 #ifndef _WIN32
-        "COM9  (simulated)  simulated FT232R, CTS read on request  a DS1621 at ADDR0, behind an FTDI FT232R "
+        "COM9  (simulated)  simulated, FTDI FT232R, bit-bang       a DS1621 at ADDR0, behind an FTDI FT232R "
         "read in bit-bang mode\n";
 #else
         "";

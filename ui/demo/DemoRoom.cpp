@@ -45,8 +45,8 @@ std::vector<PortList::Port> DemoPorts()
             {kLatePort, SerialLines::DeviceOf(kLatePort), "simulated USB-serial adapter (CH340)", kLateDriver,
              Cts::Cached},
 #ifndef _WIN32
-            {kFtdiPort, SerialLines::DeviceOf(kFtdiPort), "simulated FTDI FT232R, bit-bang", "simulated FT232R",
-             Cts::OnRequest},
+            {kFtdiPort, SerialLines::DeviceOf(kFtdiPort), "simulated FTDI FT232R", "simulated",
+             Cts::OnRequest, "FTDI FT232R", true},
 #endif
     };
 }
