@@ -28,6 +28,20 @@ void StartConvertCommand(std::uint8_t w)
     I2C::I2CStop();
 }
 
+// What a read of one of the chip's registers begins with: a start, the write
+// address, the command that names the register, a repeated start and the
+// read address. True when all three bytes were acknowledged; every byte is
+// sent whatever the one before it got.
+bool BeginRegisterRead(std::uint8_t w, std::uint8_t command, std::uint8_t r)
+{
+    I2C::I2CStart();
+    bool acked = I2C::WriteByte(w) == 0;
+    acked = I2C::WriteByte(command) == 0 && acked;
+    I2C::I2CStart();
+    acked = I2C::WriteByte(r) == 0 && acked;
+    return acked;
+}
+
 }  // namespace
 
 void StartConversion(std::uint8_t index)
@@ -74,12 +88,7 @@ bool ReadTemperature(std::uint8_t index, double& temperature)
     // the acknowledges say, so the bus is always left idle. A phase may run
     // twice (I2C::Phase): what it finds is set anew each time.
     I2C::Phase([&] {
-        ok = true;
-        I2C::I2CStart();
-        if (I2C::WriteByte(w)) ok = false;
-        if (I2C::WriteByte(kAccessConfig)) ok = false;
-        I2C::I2CStart();
-        if (I2C::WriteByte(r)) ok = false;
+        ok = BeginRegisterRead(w, kAccessConfig, r);
         config = I2C::ReadByte(false);
         if (!(config & kConfigDone)) ok = false;
         I2C::I2CStop();
@@ -90,12 +99,7 @@ bool ReadTemperature(std::uint8_t index, double& temperature)
 
     // Temperature: two bytes, most significant first.
     I2C::Phase([&] {
-        ok = true;
-        I2C::I2CStart();
-        if (I2C::WriteByte(w)) ok = false;
-        if (I2C::WriteByte(kReadTemperature)) ok = false;
-        I2C::I2CStart();
-        if (I2C::WriteByte(r)) ok = false;
+        ok = BeginRegisterRead(w, kReadTemperature, r);
         msb = I2C::ReadByte(true);
         lsb = I2C::ReadByte(false);
         I2C::I2CStop();
