@@ -125,6 +125,8 @@ bool Describe(const fs::path& tty, int kind, long number, Port& port)
         port.about = UsbAbout(tty, port.driver);
     }
     port.cts = CtsOf(port.driver);
+    if (port.driver != "ftdi_sio")
+        return true;  // no FTDI chip to name: its tty is read no further
     if (const auto ftdi = Posix::FtdiOfTty(tty)) {
         port.chip = "FTDI " + ftdi->model;
         port.bitBang = ftdi->syncBitBang;
