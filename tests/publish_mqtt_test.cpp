@@ -282,6 +282,15 @@ TEST(MqttNews, ABrokerNotThereAtTheStartIsSaidAfterFiveSecondsUnlessItRefused)
     EXPECT_EQ(absent.Take(t0 + 5s), std::vector<std::string>{"no MQTT broker answers at b:1883 yet; trying on"});
     absent.Connected(t0 + 6s);
     EXPECT_EQ(absent.Take(t0 + 6s), std::vector<std::string>{"the MQTT broker at b:1883 is there; publishing"});
+    // A late start said once; the drops after it are the quiet minute's.
+    for (auto t = t0 + 7s; t < t0 + 12s; t += 1s) {
+        absent.Lost(t);
+        absent.Connected(t + 500ms);
+    }
+    EXPECT_EQ(absent.Take(t0 + 12s),
+              (std::vector<std::string>{"lost the MQTT broker at b:1883; trying again, and readings taken meanwhile "
+                                        "are not sent",
+                                        "the MQTT broker at b:1883 is there again; publishing"}));
     refusing.Refused("not authorised");
     refusing.Refused("not authorised");
     EXPECT_EQ(refusing.Take(t0 + 10s), std::vector<std::string>{

@@ -17,7 +17,7 @@ void MqttNews::Connected(Clock::time_point)
     if (lossSaid_ || refusedSaid_ || notYetSaid_ || failureSaid_)
         lines_.push_back("the MQTT broker at " + broker_ + " is there" + (everUp_ ? " again" : "") + "; publishing");
     up_ = everUp_ = true;
-    lossSaid_ = refusedSaid_ = failureSaid_ = false;
+    lossSaid_ = refusedSaid_ = failureSaid_ = notYetSaid_ = false;
 }
 
 void MqttNews::Lost(Clock::time_point now)
