@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "probe/Messages.h"
 #include "probe/publish/MqttPublisher.h"
 
 namespace Probe {
@@ -20,7 +21,7 @@ public:
         std::string why;
         if (publisher_.Start(why))
             return true;
-        err_ << "ds162x-probe: " << why << "\n";
+        err_ << "ds162x-probe: " << Shown(why) << "\n";
         return false;
     }
 
@@ -30,7 +31,7 @@ public:
             publisher_.Publish(row.time, row.result);
         publisher_.PeriodDone();
         for (const std::string& line : publisher_.News())
-            err_ << "ds162x-probe: " << line << "\n";
+            err_ << "ds162x-probe: " << Shown(line) << "\n";
     }
 
     bool Finish(std::ostream& err) override
@@ -65,13 +66,13 @@ bool OpenMqttOutput(const Options& options, std::ostream& err, std::unique_ptr<P
     MqttSettings settings;
     std::string why;
     if (!SettleMqtt(options.watch.mqtt, settings, why)) {
-        err << "ds162x-probe: " << why << "\n";
+        err << "ds162x-probe: " << Shown(why) << "\n";
         return false;
     }
     const MqttNames names{settings.prefix, options.port, HostName(), settings.discovery,
                           ExpireAfter(options.watch.interval)};
     if (const std::string bad = CheckTopics(names); !bad.empty()) {
-        err << "ds162x-probe: " << bad << "\n";
+        err << "ds162x-probe: " << Shown(bad) << "\n";
         return false;
     }
     auto mqtt = std::make_unique<MqttOutput>(std::move(settings), names, SelectedAddresses(options),
