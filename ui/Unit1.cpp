@@ -128,11 +128,11 @@ void TForm1::FormCreate(TObject*)
     SensorAddress = static_cast<std::uint8_t>(ic_addr->ItemIndex());
     BusThread = new Forms::TWorkerThread(this);
     tickRunning = false;
+    RefreshPortList();  // the first open learns the adapter as its driver is listed
     const BusWork::Selection at = Selected();
     ShowHintOf([at] { return BusWork::Open(at); });
     ConversionPending = false;
     BusThread->WaitForIdle();
-    RefreshPortList();
 }
 
 // A tick reads what the tick before started, then starts the next
